@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/app_services.h"
+#include "core/models.h"
+#include "playback/playback_types.h"
+#include "services/device_playlist.h"
+#include "services/device_status.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class WatchHistoryStore;
+
+// The single change-notifying controller of the running app: it owns the
+// settings, the watch history, the services, the device status, the stage and
+// the catalogue, and `refresh` is the one load and reload path. Screens read
+// its state and call its operations; every state change ends with `changed`.
+//
+// Subsystems add their operations in their own source files; each keeps its
+// fields in its own section below.
+class AppController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the root app")
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool initialised READ initialised NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(int gateRoute READ gateRouteIndex NOTIFY changed)
+
+public:
+    explicit AppController(AppControllerDeps deps, QObject *parent = nullptr);
+    ~AppController() override;
+
+    // ---- core state ----
+    AppSettings *settings() const { return m_settings; }
+    WatchHistoryStore *history() const { return m_history; }
+    bool loading() const { return m_loading; }
+    bool initialised() const { return m_initialised; }
+    bool refreshing() const { return m_refreshing; }
+    GateRoute gateRoute() const { return m_gateRoute; }
+    int gateRouteIndex() const { return int(m_gateRoute); }
+    std::optional<GateRoute> returnRoute() const { return m_returnRoute; }
+    const DeviceStatus &deviceStatus() const { return m_deviceStatus; }
+    const QList<DevicePlaylist> &devicePlaylists() const { return m_devicePlaylists; }
+    PlayerSurface playerSurface() const { return m_playerSurface; }
+
+    // ---- catalogue (filled by the catalogue loader) ----
+    const QList<Category> &liveCategories() const { return m_liveCategories; }
+    const QList<Category> &vodCategories() const { return m_vodCategories; }
+    const QList<Category> &seriesCategories() const { return m_seriesCategories; }
+    const QList<StreamItem> &liveItems() const { return m_liveItems; }
+    const QList<StreamItem> &vodItems() const { return m_vodItems; }
+    const QList<StreamItem> &seriesItems() const { return m_seriesItems; }
+    const QList<StreamItem> &radios() const { return m_radios; }
+    void setLiveCategories(QList<Category> v) { m_liveCategories = std::move(v); }
+    void setVodCategories(QList<Category> v) { m_vodCategories = std::move(v); }
+    void setSeriesCategories(QList<Category> v) { m_seriesCategories = std::move(v); }
+    void setLiveItems(QList<StreamItem> v) { m_liveItems = std::move(v); }
+    void setVodItems(QList<StreamItem> v) { m_vodItems = std::move(v); }
+    void setSeriesItems(QList<StreamItem> v) { m_seriesItems = std::move(v); }
+    void setRadios(QList<StreamItem> v) { m_radios = std::move(v); }
+
+    // ---- load path ----
+    // The one load and reload path. Completes when the load has ended; fails
+    // only when its own failure handling fails. A newer run supersedes an
+    // older one: the older stores nothing more once the newer has started.
+    QCoro::Task<void> refresh(QString playlistId = {});
+    // Starts a refresh that nobody awaits (failures go to the crash log).
+    Q_INVOKABLE void reload();
+    // True while `generation` is the newest load and the controller lives.
+    bool isCurrentLoad(quint64 generation) const { return !m_disposed && generation == m_loadGeneration; }
+    quint64 loadGeneration() const { return m_loadGeneration; }
+
+    QCoro::Task<void> loadCatalogue(bool reset, quint64 generation);
+    QCoro::Task<void> loadRadios(quint64 generation);
+
+    // ---- playback choices read at load ----
+    AspectMode aspectMode() const { return m_aspectMode; }
+    PlayerEngine playerEngine() const { return m_engineChoice; }
+    // Records the stored engine choice; playback always runs on libmpv.
+    QCoro::Task<void> selectEngine(PlayerEngine engine);
+
+    // ---- EPG ----
+    // The 20 s tick of the current live channel's now/next titles.
+    void refreshNowNext();
+    bool nowNextTimerActive() const { return m_nowNextTimer && m_nowNextTimer->isActive(); }
+
+    // ---- lifecycle ----
+    // Cancels the timers and subscriptions and releases the player; the
+    // controller must not be used afterwards (pending loads end quietly).
+    void dispose();
+    bool isDisposed() const { return m_disposed; }
+
+    // Notifies listeners (screens rebuild on it).
+    void notify() { emit changed(); }
+
+signals:
+    void changed();
+
+private:
+    AppControllerDeps m_deps;
+
+    // core
+    AppSettings *m_settings = nullptr;
+    WatchHistoryStore *m_history = nullptr;
+    QMetaObject::Connection m_settingsListener;
+    bool m_loading = true;
+    bool m_initialised = false;
+    bool m_refreshing = false;
+    bool m_disposed = false;
+    quint64 m_loadGeneration = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    GateRoute m_gateRoute = GateRoute::home;
+    std::optional<GateRoute> m_returnRoute;
+    DeviceStatus m_deviceStatus;
+    QList<DevicePlaylist> m_devicePlaylists;
+    PlayerSurface m_playerSurface = PlayerSurface::home;
+
+    // catalogue
+    QList<Category> m_liveCategories, m_vodCategories, m_seriesCategories;
+    QList<StreamItem> m_liveItems, m_vodItems, m_seriesItems, m_radios;
+
+    // playback
+    AspectMode m_aspectMode = AspectMode::fit;
+    PlayerEngine m_engineChoice = PlayerEngine::exoPlayer;
+
+    // EPG
+    QTimer *m_nowNextTimer = nullptr;
+    QTimer *m_epgWarmTimer = nullptr;
+};

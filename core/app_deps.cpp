@@ -1,0 +1,7 @@
+#include "core/app_services.h"
+
+AppControllerDeps AppControllerDeps::production()
+{
+    AppControllerDeps deps;
+    return deps;
+}

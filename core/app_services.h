@@ -1,0 +1,65 @@
+#pragma once
+
+// What the app controller needs from the other subsystems, as interfaces, so
+// that its load path can be driven by scripted fakes in tests and by the
+// real backend, catalogue and playback services in the app.
+
+#include "core/json.h"
+#include "services/device_playlist.h"
+#include "services/device_status.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class AppController;
+
+class DeviceIdSource {
+public:
+    virtual ~DeviceIdSource() = default;
+    // The device id; empty when none can be found. Never fails.
+    virtual QCoro::Task<QString> resolveDeviceId() = 0;
+};
+
+class DeviceBackend {
+public:
+    virtual ~DeviceBackend() = default;
+    // Registers the device; the reply object doubles as the device status.
+    // Throws when the backend cannot be reached at all.
+    virtual QCoro::Task<JsonDoc> registerDevice(QString deviceId, QString playlistId) = 0;
+    // Pure; never fails.
+    virtual DeviceStatus parseDeviceStatus(const QString &deviceId, JsonView reply, const QString &playlistId) = 0;
+    virtual QList<DevicePlaylist> parseDevicePlaylists(JsonView list) = 0;
+    // Never fails: an empty list on any failure.
+    virtual QCoro::Task<QList<DevicePlaylist>> fetchDevicePlaylists(QString deviceId) = 0;
+};
+
+// Fills the controller's catalogue and radio lists as each part arrives.
+// Implementations hold the controller by QPointer across awaits and store
+// nothing once `AppController::isCurrentLoad(generation)` turns false.
+class CatalogueLoader {
+public:
+    virtual ~CatalogueLoader() = default;
+    // Keeps its failures inside; notifies the controller when done.
+    virtual QCoro::Task<void> loadCatalogue(AppController *controller, bool reset, quint64 generation) = 0;
+    virtual QCoro::Task<void> loadRadios(AppController *controller, quint64 generation) = 0;
+};
+
+// The remote theme refresh started by the first load (runs in the background).
+class RemoteThemeSource {
+public:
+    virtual ~RemoteThemeSource() = default;
+    virtual QCoro::Task<void> refreshRemoteTheme(AppController *controller) = 0;
+};
+
+struct AppControllerDeps {
+    std::shared_ptr<DeviceIdSource> deviceId;
+    std::shared_ptr<DeviceBackend> backend;
+    std::shared_ptr<CatalogueLoader> catalogue;
+    std::shared_ptr<RemoteThemeSource> remoteTheme;
+
+    // The real services of the app.
+    static AppControllerDeps production();
+};

@@ -1,0 +1,7 @@
+#include "core/startup.h"
+
+StartupSteps productionStartupSteps()
+{
+    StartupSteps steps;
+    return steps;
+}

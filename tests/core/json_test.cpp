@@ -1,0 +1,80 @@
+#include "core/json.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+TEST(Json, TextFormsOfValues)
+{
+    const JsonDoc doc = JsonDoc::parse(QByteArray(
+        R"({"s":"x","i":8,"r":8.0,"f":2.5,"t":true,"n":null,"big":1e21,"neg":-3,"o":{"a":1},"a":[1,"b"]})"));
+    ASSERT_TRUE(doc.ok());
+    const JsonView root = doc.root();
+    struct Case {
+        const char *key;
+        const char *text;
+    } cases[] = {{"s", "x"},      {"i", "8"},        {"r", "8.0"},          {"f", "2.5"},
+                 {"t", "true"},   {"n", "null"},     {"big", "1e+21"},      {"neg", "-3"},
+                 {"o", R"({"a":1})"}, {"a", R"([1,"b"])"}, {"absent", ""}};
+    for (const Case &c : cases)
+        EXPECT_EQ(root[c.key].toText(), QString::fromUtf8(c.text)) << c.key;
+}
+
+TEST(Json, PickSkipsAbsentAndNullAliasesInOrder)
+{
+    const JsonDoc doc = JsonDoc::parse(QByteArray(R"({"a":null,"b":"", "c":"third"})"));
+    EXPECT_EQ(pickText(doc.root(), {"a", "b", "c"}), QString());  // "" is present, so it wins
+    EXPECT_EQ(pickText(doc.root(), {"a", "c"}), QStringLiteral("third"));
+    EXPECT_EQ(pickText(doc.root(), {"x", "a"}, QStringLiteral("dflt")), QStringLiteral("dflt"));
+    EXPECT_TRUE(pick(doc.root(), {"zz"}).isMissing());
+}
+
+TEST(Json, LooseNumbersAndBools)
+{
+    const JsonDoc doc = JsonDoc::parse(QByteArray(
+        R"({"i":"42","ws":" 7 ","r":"3.9","bad":"x7","real":-2.7,"b1":1,"b2":"1","b3":"true","b4":"TRUE","b5":"yes","b6":true,"b7":0})"));
+    const JsonView r = doc.root();
+    EXPECT_EQ(r["i"].toLooseInt(), 42);
+    EXPECT_EQ(r["ws"].toLooseInt(), 7);
+    EXPECT_EQ(r["r"].toLooseInt(), 3);
+    EXPECT_EQ(r["real"].toLooseInt(), -2);
+    EXPECT_FALSE(r["bad"].toLooseInt().has_value());
+    EXPECT_DOUBLE_EQ(*r["r"].toLooseDouble(), 3.9);
+    EXPECT_TRUE(r["b1"].toLooseBool());
+    EXPECT_TRUE(r["b2"].toLooseBool());
+    EXPECT_TRUE(r["b3"].toLooseBool());
+    EXPECT_FALSE(r["b4"].toLooseBool());
+    EXPECT_FALSE(r["b5"].toLooseBool());
+    EXPECT_TRUE(r["b6"].toLooseBool());
+    EXPECT_FALSE(r["b7"].toLooseBool());
+    EXPECT_FALSE(r["absent"].toLooseBool());
+}
+
+TEST(Json, MembersKeepDocumentOrderAndInvalidInputFails)
+{
+    const JsonDoc doc = JsonDoc::parse(QByteArray(R"({"z":1,"a":2,"m":3})"));
+    QStringList keys;
+    for (auto [k, v] : doc.root().members())
+        keys << jsonText(k);
+    EXPECT_EQ(keys, (QStringList{"z", "a", "m"}));
+
+    const JsonDoc bad = JsonDoc::parse(QByteArray("{\"a\":"));
+    EXPECT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.root().isMissing());
+    EXPECT_FALSE(bad.error().isEmpty());
+    int n = 0;
+    for (JsonView v : bad.root().elements()) {
+        (void)v;
+        ++n;
+    }
+    EXPECT_EQ(n, 0);
+}
+
+TEST(Json, OrderedWriterKeepsInsertionOrder)
+{
+    OrderedJson doc = OrderedJson::object();
+    doc["z"] = 1;
+    doc["a"] = "é";
+    doc["m"] = 2.0;
+    EXPECT_EQ(toJsonBytes(doc), QByteArray("{\"z\":1,\"a\":\"é\",\"m\":2.0}"));
+}

@@ -1,0 +1,40 @@
+#include "tests/support/test_support.h"
+
+#include "core/prefs_store.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+void spinFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+ScopedPrefs::ScopedPrefs()
+{
+    m_store = std::make_unique<PrefsStore>(m_dir.path() + QStringLiteral("/prefs.json"));
+    PrefsStore::setInstance(m_store.get());
+}
+
+ScopedPrefs::~ScopedPrefs()
+{
+    PrefsStore::setInstance(nullptr);
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("TarvelionTests"));
+    app.setApplicationName(QStringLiteral("TarvelionTests"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
