@@ -2,6 +2,7 @@
 
 #include "core/build_settings.h"
 #include "core/startup.h"
+#include "playback/desktop_window.h"
 #include "runner/app_host.h"
 
 #include <cstdio>
@@ -17,6 +18,8 @@ extern "C" Q_DECL_EXPORT int tarvelion_app_start(AppHost *host)
         std::fprintf(stderr, "tarvelion: %s\n", error.toLocal8Bit().constData());
         return 2;
     }
+    // The fullscreen call reaches the runner through this messenger.
+    setWindowMessenger(host->messenger);
     spawnGuarded(appMain(host, productionStartupSteps()));
     return 0;
 }
