@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/models.h"
+
+#include <QList>
+#include <QString>
+
+// Provider catalogue replies into the app's models. Parsing never fails:
+// entries that are not objects are skipped and missing keys take defaults.
+// Catalogues of 200,000+ items go through here, so each entry is read in one
+// pass over its members and repeated short values share their storage.
+
+// Every object entry of `list` becomes one item of `type` (items without an
+// id are dropped, order kept). Anything but a list gives no items.
+QList<StreamItem> parseStreamItems(JsonView list, const QString &type = QStringLiteral("live"));
+// The same with at most `threads` workers for long lists (0: one per core;
+// 1: the calling thread alone). The benchmark compares the two.
+QList<StreamItem> parseStreamItemsWithThreads(JsonView list, const QString &type, int threads);
+// Every object entry with an id becomes a category (order kept).
+QList<Category> parseCategories(JsonView list);
+
+// The rating text of a provider value: empty unless it is a number above 0;
+// whole numbers without decimals, others to one decimal without a trailing ".0".
+QString providerRatingText(JsonView value);
+// The first four-figure 19xx or 20xx anywhere in `text`; empty when none.
+QString findYearAnywhere(std::u16string_view text);
+// The first 19xx or 20xx that stands as a whole word in `text`; empty when none.
+QString findYearWord(std::u16string_view text);
