@@ -1,0 +1,94 @@
+#pragma once
+
+// The app's one client of the backend: the device calls, the provider player
+// API, the radio directory and the programme guide all go through it. It
+// holds two HTTP clients of the same kind (failover over logging): the main
+// one for every call but the guide, and a separate guide client that a
+// stream open replaces, together with the guide generation that tells a
+// superseded guide call from a current one.
+//
+// The calls are defined beside their subjects: the device calls in
+// api_client.cpp, the device playlist list in device_playlists.cpp, the
+// provider and catalogue calls in provider_*.cpp, the radio directory in
+// radio_*.cpp, the guide calls in epg_*.cpp.
+
+#include "core/app_services.h"
+#include "core/json.h"
+#include "services/device_playlist.h"
+#include "services/device_status.h"
+#include "services/http_client.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class LoggingHttpClient;
+
+class ApiClient : public DeviceBackend {
+public:
+    // `logging` becomes the inner client of the main client (a new one when
+    // null); the guide client gets a logging client of its own.
+    explicit ApiClient(std::shared_ptr<LoggingHttpClient> logging = nullptr);
+    ~ApiClient() override;
+
+    ApiClient(const ApiClient &) = delete;
+    ApiClient &operator=(const ApiClient &) = delete;
+
+    // ---- clients ----
+    std::shared_ptr<HttpClient> mainClient() const { return m_main; }
+    std::shared_ptr<HttpClient> epgClient() const { return m_epg; }
+    quint64 epgGeneration() const { return m_epgGeneration; }
+    // Raises the guide generation, closes the guide client (its requests in
+    // flight end as cancelled, which never counts against an origin) and puts
+    // a new one in its place.
+    void resetEpgClient();
+    // Closes both clients.
+    void close();
+
+    // ---- device calls ----
+    // POST of the registration; a GET of the same URL when the POST fails or
+    // is answered with a server error. Fails when the GET fails or is
+    // answered with a server error too. The reply is a JSON object ("{}" for
+    // anything that is not an object).
+    QCoro::Task<JsonDoc> registerDevice(QString deviceId, QString playlistId) override;
+    DeviceStatus parseDeviceStatus(const QString &deviceId, JsonView reply, const QString &playlistId) override;
+
+    // ---- device playlists ----
+    QList<DevicePlaylist> parseDevicePlaylists(JsonView list) override;
+    QCoro::Task<QList<DevicePlaylist>> fetchDevicePlaylists(QString deviceId) override;
+
+    // ---- provider player API (provider_api.cpp) ----
+    // GET of the provider API with "username", "password", "action" and then
+    // `params` in their order, on the main client. A reply of status 400 or
+    // more, invalid JSON and transport failures fail.
+    // The reply when it is a JSON list; an empty list for any other value.
+    QCoro::Task<JsonDoc> fetchList(QString action, QString password, QString userName);
+    // The reply when it is a JSON object; an empty object for any other value.
+    QCoro::Task<JsonDoc> callAction(QString action, QList<QPair<QString, QString>> params, QString password,
+                                    QString userName);
+    // The request URL of a provider action (also for the guide calls).
+    static QUrl providerUrl(const QString &action, const QList<QPair<QString, QString>> &params,
+                            const QString &password, const QString &userName);
+
+    // ---- radio directory (radio_directory.cpp) ----
+    // The backend's station list; never fails (an empty list on any failure).
+    QCoro::Task<QList<StreamItem>> fetchRadioDirectory();
+
+private:
+    std::shared_ptr<HttpClient> m_main;
+    std::shared_ptr<HttpClient> m_epg;
+    quint64 m_epgGeneration = 0;
+};
+
+// A backend reply with a status of 500 or more where a usable answer was
+// needed (after the failover client's one resend).
+class BackendStatusError : public std::runtime_error {
+public:
+    BackendStatusError(const QString &what, int status);
+    int status() const { return m_status; }
+
+private:
+    int m_status;
+};

@@ -1,0 +1,582 @@
+#include "services/http_client.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <coroutine>
+#include <optional>
+
+// ---- failures ----
+
+QString httpFailureKindName(HttpFailureKind kind)
+{
+    switch (kind) {
+    case HttpFailureKind::timeout: return QStringLiteral("timeout");
+    case HttpFailureKind::socket: return QStringLiteral("socket failure");
+    case HttpFailureKind::tls: return QStringLiteral("TLS handshake failure");
+    case HttpFailureKind::client: return QStringLiteral("HTTP client failure");
+    case HttpFailureKind::cancelled: return QStringLiteral("cancelled");
+    case HttpFailureKind::other: return QStringLiteral("request failure");
+    }
+    return QStringLiteral("request failure");
+}
+
+HttpError::HttpError(HttpFailureKind kind, const QString &message)
+    : std::runtime_error((httpFailureKindName(kind) + QStringLiteral(": ") + message).toStdString()),
+      m_kind(kind), m_message(message)
+{
+}
+
+bool HttpError::isOriginFailure() const
+{
+    switch (m_kind) {
+    case HttpFailureKind::timeout:
+    case HttpFailureKind::socket:
+    case HttpFailureKind::tls:
+    case HttpFailureKind::client:
+        return true;
+    case HttpFailureKind::cancelled:
+    case HttpFailureKind::other:
+        return false;
+    }
+    return false;
+}
+
+// ---- cancellation ----
+
+std::shared_ptr<HttpCancelToken> HttpCancelToken::withDeadline(int ms, const QString &reason)
+{
+    auto token = std::make_shared<HttpCancelToken>();
+    const QString why = reason.isEmpty() ? QStringLiteral("no reply within %1 ms").arg(ms) : reason;
+    QTimer::singleShot(ms, token.get(), [raw = token.get(), why] { raw->cancel(why); });
+    return token;
+}
+
+void HttpCancelToken::cancel(const QString &reason)
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    m_reason = reason.isEmpty() ? QStringLiteral("request cancelled") : reason;
+    emit cancelled();
+}
+
+// ---- requests and responses ----
+
+namespace {
+
+QByteArray findHeader(const HttpHeaders &headers, const QByteArray &name)
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return {};
+}
+
+class BytesBody : public HttpBodySource {
+public:
+    explicit BytesBody(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    QCoro::Task<QByteArray> readAll() override { co_return std::exchange(m_bytes, QByteArray()); }
+
+private:
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+QByteArray HttpRequest::header(const QByteArray &name) const
+{
+    return findHeader(headers, name);
+}
+
+HttpResponse::HttpResponse(int status, HttpHeaders headers, std::shared_ptr<HttpBodySource> body, QUrl url)
+    : m_status(status), m_headers(std::move(headers)), m_body(std::move(body)), m_url(std::move(url))
+{
+}
+
+HttpResponse HttpResponse::fromBytes(int status, HttpHeaders headers, QByteArray body, QUrl url)
+{
+    return HttpResponse(status, std::move(headers), std::make_shared<BytesBody>(std::move(body)), std::move(url));
+}
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    return findHeader(m_headers, name);
+}
+
+bool HttpResponse::hasHeader(const QByteArray &name) const
+{
+    for (const auto &h : m_headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<QByteArray> HttpResponse::readBody() const
+{
+    if (!m_body)
+        co_return QByteArray();
+    // Keep the source alive across the await even if this response goes.
+    const std::shared_ptr<HttpBodySource> body = m_body;
+    co_return co_await body->readAll();
+}
+
+QCoro::Task<void> HttpResponse::discardBody() const
+{
+    try {
+        co_await readBody();
+    } catch (...) {
+        // The body is thrown away; how its transfer ended does not matter.
+    }
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers)
+{
+    HttpRequest r;
+    r.method = "GET";
+    r.url = std::move(url);
+    r.headers = std::move(headers);
+    return send(std::move(r));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, HttpHeaders headers, QByteArray body)
+{
+    HttpRequest r;
+    r.method = "POST";
+    r.url = std::move(url);
+    r.headers = std::move(headers);
+    r.body = std::move(body);
+    return send(std::move(r));
+}
+
+QCoro::Task<HttpResponse> HttpClient::head(QUrl url, HttpHeaders headers)
+{
+    HttpRequest r;
+    r.method = "HEAD";
+    r.url = std::move(url);
+    r.headers = std::move(headers);
+    return send(std::move(r));
+}
+
+HttpRequest cloneRequest(const HttpRequest &request, const QUrl &url)
+{
+    if (url == request.url)
+        return request;
+    HttpRequest copy;
+    copy.method = request.method;
+    copy.url = url;
+    copy.headers = request.headers;
+    copy.body = request.body;
+    copy.followRedirects = true;
+    copy.maxRedirects = 5;
+    copy.persistentConnection = true;
+    copy.cancel = request.cancel;
+    return copy;
+}
+
+// ---- the platform client ----
+
+namespace {
+
+// HTTP statuses that QNetworkReply reports as errors; the reply itself is fine.
+bool isStatusError(QNetworkReply::NetworkError e)
+{
+    const int c = int(e);
+    return (c >= 201 && c <= 299) || e == QNetworkReply::ProtocolInvalidOperationError || (c >= 401 && c <= 499);
+}
+
+HttpFailureKind classify(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::TimeoutError:
+        return HttpFailureKind::timeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return HttpFailureKind::socket;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpFailureKind::tls;
+    case QNetworkReply::OperationCanceledError: // aborted by the platform, not by us
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return HttpFailureKind::client;
+    default:
+        return HttpFailureKind::other;
+    }
+}
+
+bool isFollowedRedirect(int status, const QNetworkReply *reply, bool follow)
+{
+    const bool redirectStatus = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    return follow && redirectStatus && reply->hasRawHeader("Location");
+}
+
+// Follows one QNetworkReply from send to end: when its head is in, when it
+// ended, and whether we cut it ourselves (and why).
+class ReplyState : public QObject {
+public:
+    ReplyState(QNetworkReply *r, bool follow, int inactivityMs, std::shared_ptr<HttpCancelToken> token)
+        : reply(r), m_follow(follow), m_inactivityMs(inactivityMs), m_token(std::move(token))
+    {
+        connect(r, &QNetworkReply::metaDataChanged, this, &ReplyState::onMetaData);
+        connect(r, &QNetworkReply::finished, this, &ReplyState::onFinished);
+        connect(r, &QObject::destroyed, this, [this] {
+            if (!finished)
+                abortWith(HttpFailureKind::cancelled, QStringLiteral("the client was closed"));
+        });
+        if (m_inactivityMs > 0) {
+            m_timer.setSingleShot(true);
+            m_timer.setInterval(m_inactivityMs);
+            connect(&m_timer, &QTimer::timeout, this, [this] {
+                abortWith(HttpFailureKind::timeout,
+                          QStringLiteral("no data from the server for %1 ms").arg(m_inactivityMs));
+            });
+            auto touch = [this] {
+                if (!finished)
+                    m_timer.start();
+            };
+            connect(r, &QNetworkReply::downloadProgress, this, touch);
+            connect(r, &QNetworkReply::uploadProgress, this, touch);
+            connect(r, &QNetworkReply::redirected, this, touch);
+            connect(r, &QIODevice::readyRead, this, touch);
+            m_timer.start();
+        }
+        if (m_token) {
+            connect(m_token.get(), &HttpCancelToken::cancelled, this,
+                    [this] { abortWith(HttpFailureKind::cancelled, m_token->reason()); });
+        }
+    }
+
+    ~ReplyState() override
+    {
+        if (reply) {
+            reply->disconnect(this);
+            if (reply->isRunning())
+                reply->abort();
+            reply->deleteLater();
+        }
+    }
+
+    void abortWith(HttpFailureKind kind, const QString &message)
+    {
+        if (finished)
+            return;
+        aborted = std::make_pair(kind, message);
+        m_timer.stop();
+        if (reply && reply->isRunning()) {
+            reply->abort(); // emits finished
+        }
+        if (!finished) {
+            finished = true;
+            headReady = true;
+            notify();
+        }
+    }
+
+    // The failure of a reply that ended without a usable head or body.
+    HttpError failure() const
+    {
+        if (aborted)
+            return HttpError(aborted->first, aborted->second);
+        if (!reply)
+            return HttpError(HttpFailureKind::cancelled, QStringLiteral("the client was closed"));
+        return HttpError(classify(reply->error()), reply->errorString());
+    }
+
+    bool hasStatus() const
+    {
+        return reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    }
+
+    // The transfer broke (not just a reply with an error status).
+    bool transferFailed() const
+    {
+        if (aborted || !reply)
+            return true;
+        const auto e = reply->error();
+        return e != QNetworkReply::NoError && !isStatusError(e);
+    }
+
+    QPointer<QNetworkReply> reply;
+    bool headReady = false;
+    bool finished = false;
+    std::optional<std::pair<HttpFailureKind, QString>> aborted;
+
+    // Suspends the awaiting coroutine until the state next changes. (Not
+    // QCoro's signal awaiter: it resumes through a queued call, which breaks
+    // when the state changes twice before that call is delivered.)
+    struct Change {
+        ReplyState *state;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { state->m_waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    Change nextChange() { return Change{this}; }
+
+private:
+    // Resumes the waiting coroutine, if any. The state itself is deleted
+    // later, so it outlives whatever the resumed coroutine lets go of.
+    void notify()
+    {
+        if (std::coroutine_handle<> h = std::exchange(m_waiter, {}))
+            h.resume();
+    }
+
+    void onMetaData()
+    {
+        if (!reply || headReady)
+            return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || isFollowedRedirect(status.toInt(), reply, m_follow))
+            return; // the platform follows redirects on its own
+        headReady = true;
+        notify();
+    }
+
+    void onFinished()
+    {
+        if (finished)
+            return;
+        m_timer.stop();
+        finished = true;
+        headReady = true;
+        notify();
+    }
+
+    bool m_follow;
+    int m_inactivityMs;
+    std::shared_ptr<HttpCancelToken> m_token;
+    QTimer m_timer;
+    std::coroutine_handle<> m_waiter;
+};
+
+using ReplyStatePtr = std::shared_ptr<ReplyState>;
+
+ReplyStatePtr makeState(QNetworkReply *reply, bool follow, int inactivityMs, std::shared_ptr<HttpCancelToken> token)
+{
+    // Deleted later: the last owner may let go from inside one of its signals.
+    return ReplyStatePtr(new ReplyState(reply, follow, inactivityMs, std::move(token)),
+                         [](ReplyState *s) { s->deleteLater(); });
+}
+
+QCoro::Task<void> waitUntil(ReplyStatePtr state, bool ReplyState::*flag)
+{
+    while (!(state.get()->*flag))
+        co_await state->nextChange();
+}
+
+class ReplyBody : public HttpBodySource {
+public:
+    ReplyBody(ReplyStatePtr state, std::shared_ptr<HttpClient> owner)
+        : m_state(std::move(state)), m_owner(std::move(owner))
+    {
+    }
+
+    QCoro::Task<QByteArray> readAll() override
+    {
+        const ReplyStatePtr state = m_state;
+        co_await waitUntil(state, &ReplyState::finished);
+        if (state->transferFailed())
+            throw state->failure();
+        co_return state->reply->readAll();
+    }
+
+private:
+    ReplyStatePtr m_state;
+    // The client's network manager must outlive the reply being read.
+    std::shared_ptr<HttpClient> m_owner;
+};
+
+HttpHeaders replyHeaders(const QNetworkReply *reply)
+{
+    HttpHeaders out;
+    for (const auto &pair : reply->rawHeaderPairs())
+        out.append(pair);
+    return out;
+}
+
+} // namespace
+
+struct PlatformHttpClient::Impl {
+    QNetworkAccessManager *nam = nullptr;
+    QList<QPointer<ReplyState>> inFlight;
+
+    QNetworkAccessManager *manager()
+    {
+        if (!nam) {
+            nam = new QNetworkAccessManager();
+            nam->setAutoDeleteReplies(false);
+        }
+        return nam;
+    }
+};
+
+PlatformHttpClient::PlatformHttpClient(int inactivityTimeoutMs)
+    : m_impl(std::make_unique<Impl>()), m_inactivityTimeoutMs(inactivityTimeoutMs)
+{
+}
+
+PlatformHttpClient::~PlatformHttpClient()
+{
+    close();
+    delete m_impl->nam;
+}
+
+void PlatformHttpClient::close()
+{
+    m_closed = true;
+    const auto inFlight = m_impl->inFlight;
+    m_impl->inFlight.clear();
+    for (const QPointer<ReplyState> &state : inFlight) {
+        if (state)
+            state->abortWith(HttpFailureKind::cancelled, QStringLiteral("the client was closed"));
+    }
+}
+
+QCoro::Task<HttpResponse> PlatformHttpClient::send(HttpRequest request)
+{
+    // A request in flight keeps its client (and so the network manager) alive.
+    const std::shared_ptr<HttpClient> keep = weak_from_this().lock();
+
+    if (m_closed)
+        throw HttpError(HttpFailureKind::cancelled, QStringLiteral("the client is closed"));
+    const QUrl &url = request.url;
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw HttpError(HttpFailureKind::other, QStringLiteral("not an http or https URL"));
+    if (request.cancel && request.cancel->isCancelled())
+        throw HttpError(HttpFailureKind::cancelled, request.cancel->reason());
+
+    QNetworkRequest qr(url);
+    for (const auto &h : request.headers)
+        qr.setRawHeader(h.first, h.second);
+    qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                    request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                            : QNetworkRequest::ManualRedirectPolicy);
+    qr.setMaximumRedirectsAllowed(request.maxRedirects);
+    if (!request.persistentConnection)
+        qr.setRawHeader("Connection", "close");
+
+    QNetworkAccessManager *nam = m_impl->manager();
+    QNetworkReply *reply = nullptr;
+    const QByteArray method = request.method.toUpper();
+    if (method == "GET" && request.body.isEmpty())
+        reply = nam->get(qr);
+    else if (method == "HEAD" && request.body.isEmpty())
+        reply = nam->head(qr);
+    else
+        reply = nam->sendCustomRequest(qr, method, request.body);
+
+    const ReplyStatePtr state = makeState(reply, request.followRedirects, m_inactivityTimeoutMs, request.cancel);
+    m_impl->inFlight.removeAll(QPointer<ReplyState>());
+    m_impl->inFlight.append(QPointer<ReplyState>(state.get()));
+
+    co_await waitUntil(state, &ReplyState::headReady);
+
+    // A reply that ended broken before its head was handed out (refused,
+    // dropped, unreadable, too many redirects) is a failure even when the
+    // platform saw a status on the way.
+    if (state->finished && state->transferFailed())
+        throw state->failure();
+    if (!state->hasStatus())
+        throw state->failure();
+
+    const int status = state->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl answered = state->reply->url();
+    HttpHeaders headers = replyHeaders(state->reply);
+    co_return HttpResponse(status, std::move(headers), std::make_shared<ReplyBody>(state, keep), answered);
+}
+
+// ---- URLs ----
+
+QString encodeUrlComponent(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
+}
+
+QUrl urlWithQuery(const QString &base, const QList<QPair<QString, QString>> &params)
+{
+    QUrl url(base);
+    QString query;
+    for (const auto &p : params) {
+        if (!query.isEmpty())
+            query += QLatin1Char('&');
+        query += encodeUrlComponent(p.first) + QLatin1Char('=') + encodeUrlComponent(p.second);
+    }
+    url.setQuery(query, QUrl::StrictMode);
+    return url;
+}
+
+// ---- reply bodies ----
+
+namespace {
+
+QByteArray mimeTypeOf(const QByteArray &contentType)
+{
+    const int semi = contentType.indexOf(';');
+    return (semi < 0 ? contentType : contentType.left(semi)).trimmed().toLower();
+}
+
+bool usesUtf8(const QByteArray &contentType)
+{
+    const QByteArray charset = charsetOf(contentType);
+    if (charset.isEmpty())
+        return mimeTypeOf(contentType) == "application/json";
+    return charset == "utf-8" || charset == "utf8";
+}
+
+} // namespace
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    for (int i = 1; i < parts.size(); ++i) {
+        const QByteArray part = parts[i].trimmed();
+        const int eq = part.indexOf('=');
+        if (eq < 0 || part.left(eq).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = part.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return value.trimmed().toLower();
+    }
+    return {};
+}
+
+QString decodeReplyText(const QByteArray &contentType, const QByteArray &body)
+{
+    if (usesUtf8(contentType))
+        return QString::fromUtf8(body);
+    const QByteArray charset = charsetOf(contentType);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromLatin1(body);
+}
+
+QByteArray replyBodyUtf8(const QByteArray &contentType, const QByteArray &body)
+{
+    if (usesUtf8(contentType))
+        return body;
+    return decodeReplyText(contentType, body).toUtf8();
+}
+
