@@ -48,9 +48,17 @@ bool HttpError::isOriginFailure() const
 
 // ---- cancellation ----
 
+std::shared_ptr<HttpCancelToken> HttpCancelToken::create()
+{
+    // The last owner may let go from inside the token's own signal (a
+    // cancelled request ends the coroutine that held it), so it is deleted
+    // later, from the event loop.
+    return std::shared_ptr<HttpCancelToken>(new HttpCancelToken, [](HttpCancelToken *t) { t->deleteLater(); });
+}
+
 std::shared_ptr<HttpCancelToken> HttpCancelToken::withDeadline(int ms, const QString &reason)
 {
-    auto token = std::make_shared<HttpCancelToken>();
+    auto token = create();
     const QString why = reason.isEmpty() ? QStringLiteral("no reply within %1 ms").arg(ms) : reason;
     QTimer::singleShot(ms, token.get(), [raw = token.get(), why] { raw->cancel(why); });
     return token;
@@ -436,7 +444,11 @@ PlatformHttpClient::PlatformHttpClient(int inactivityTimeoutMs)
 PlatformHttpClient::~PlatformHttpClient()
 {
     close();
-    delete m_impl->nam;
+    // The last owner of a client may let go while one of its replies is still
+    // emitting (a finished request ends the coroutine that held the client),
+    // so the manager and its replies go from the event loop.
+    if (m_impl->nam)
+        m_impl->nam->deleteLater();
 }
 
 void PlatformHttpClient::close()

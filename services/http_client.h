@@ -58,7 +58,8 @@ private:
 class HttpCancelToken : public QObject {
     Q_OBJECT
 public:
-    HttpCancelToken() = default;
+    // Tokens are shared by the requests that carry them; make them here.
+    static std::shared_ptr<HttpCancelToken> create();
     // A token that cancels itself `ms` milliseconds from now.
     static std::shared_ptr<HttpCancelToken> withDeadline(int ms, const QString &reason = {});
 
@@ -70,6 +71,7 @@ signals:
     void cancelled();
 
 private:
+    HttpCancelToken() = default;
     bool m_cancelled = false;
     QString m_reason;
 };
