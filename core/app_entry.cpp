@@ -20,6 +20,6 @@ extern "C" Q_DECL_EXPORT int tarvelion_app_start(AppHost *host)
     }
     // The fullscreen call reaches the runner through this messenger.
     setWindowMessenger(host->messenger);
-    spawnGuarded(appMain(host, productionStartupSteps()));
+    startApp(host, productionStartupSteps());
     return 0;
 }

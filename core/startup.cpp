@@ -81,7 +81,7 @@ void spawnGuarded(QCoro::Task<void> task, const QString &tag)
     guarded(std::move(task), tag);
 }
 
-QCoro::Task<void> appMain(AppHost *host, StartupSteps steps)
+QCoro::Task<int> appMain(AppHost *host, StartupSteps steps)
 {
     try {
         if (steps.selectOrigin)
@@ -89,8 +89,7 @@ QCoro::Task<void> appMain(AppHost *host, StartupSteps steps)
     } catch (...) {
         logFatal(QStringLiteral("startup"),
                  QStringLiteral("backend origin selection failed: ") + exceptionText(std::current_exception()));
-        QCoreApplication::exit(3);
-        co_return;
+        co_return 3;
     }
 
     installErrorHooks(host);
@@ -99,8 +98,7 @@ QCoro::Task<void> appMain(AppHost *host, StartupSteps steps)
         QString why;
         if (!steps.initMediaPlayer(&why)) {
             logFatal(QStringLiteral("startup"), QStringLiteral("the media library cannot be loaded: ") + why);
-            QCoreApplication::exit(4);
-            co_return;
+            co_return 4;
         }
     }
 
@@ -120,4 +118,23 @@ QCoro::Task<void> appMain(AppHost *host, StartupSteps steps)
     } catch (...) {
         logFatal(QStringLiteral("zone"), std::current_exception());
     }
+    co_return 0;
+}
+
+namespace {
+QCoro::Task<void> runApp(AppHost *host, StartupSteps steps)
+{
+    const int code = co_await appMain(host, std::move(steps));
+    if (code != 0) {
+        // Queued, so it also ends the process when start-up failed before the
+        // runner entered its event loop.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    }
+}
+} // namespace
+
+void startApp(AppHost *host, StartupSteps steps)
+{
+    spawnGuarded(runApp(host, std::move(steps)));
 }

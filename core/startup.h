@@ -23,9 +23,12 @@ struct StartupSteps {
 StartupSteps productionStartupSteps();
 
 // The entry sequence: origin, error hooks, media library, caches, then the
-// root app in the host's view. A failed step is reported through logFatal and
-// ends the process with a non-zero code, so no hidden window is left behind.
-QCoro::Task<void> appMain(AppHost *host, StartupSteps steps);
+// root app in the host's view. Answers 0 once the root runs; a failed step is
+// reported through logFatal and answered with a non-zero exit code, so the
+// caller can end the process instead of leaving a hidden window behind.
+QCoro::Task<int> appMain(AppHost *host, StartupSteps steps);
+// Runs appMain and ends the process with its code when it fails.
+void startApp(AppHost *host, StartupSteps steps);
 
 // Chains a framework-error handler in front of Qt's message handler and, when
 // a host is given, installs the platform-error handler.
