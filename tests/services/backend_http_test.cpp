@@ -295,3 +295,44 @@ TEST(BackendHttp, LoggedDurationEndsAtTheReplyHead)
     ASSERT_TRUE(m.hasMatch()) << lines[1].toStdString();
     EXPECT_LT(m.captured(1).toInt(), 500);
 }
+
+// The fake server itself: media streams need ranges and heads.
+TEST(BackendHttp, FakeServerServesRangesAndHeads)
+{
+    FakeBackend server;
+    ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.4")));
+    FakeReply media = FakeReply::text("0123456789", "video/mp2t");
+    media.acceptRanges = true;
+    server.route("*", QStringLiteral("/media.ts"), media);
+    auto client = std::make_shared<PlatformHttpClient>();
+
+    struct Case {
+        const char *range;
+        int status;
+        QByteArray body;
+        QByteArray contentRange;
+    } cases[] = {
+        {"", 200, "0123456789", ""},
+        {"bytes=2-5", 206, "2345", "bytes 2-5/10"},
+        {"bytes=7-", 206, "789", "bytes 7-9/10"},
+        {"bytes=-3", 206, "789", "bytes 7-9/10"},
+        {"bytes=20-", 416, "", "bytes */10"},
+    };
+    for (const Case &c : cases) {
+        HttpRequest r = getRequest(server.url(QStringLiteral("/media.ts")));
+        if (*c.range)
+            r.headers.append(qMakePair(QByteArray("Range"), QByteArray(c.range)));
+        const HttpResponse response = runTask(client->send(r));
+        EXPECT_EQ(response.status(), c.status) << c.range;
+        EXPECT_EQ(runTask(response.readBody()), c.body) << c.range;
+        EXPECT_EQ(response.header("Content-Range"), c.contentRange) << c.range;
+    }
+
+    HttpRequest head = getRequest(server.url(QStringLiteral("/media.ts")));
+    head.method = "HEAD";
+    const HttpResponse response = runTask(client->send(head));
+    EXPECT_EQ(response.status(), 200);
+    EXPECT_EQ(response.header("Content-Length"), QByteArray("10"));
+    EXPECT_TRUE(runTask(response.readBody()).isEmpty());
+    EXPECT_EQ(server.requests().last().localHost, QStringLiteral("127.0.0.4"));
+}
