@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_services.h"
+#include "core/content_details.h"
 #include "core/models.h"
 #include "playback/playback_types.h"
 #include "services/device_playlist.h"
@@ -81,6 +82,15 @@ public:
 
     QCoro::Task<void> loadCatalogue(bool reset, quint64 generation);
     QCoro::Task<void> loadRadios(quint64 generation);
+
+    // ---- provider catalogue (services/catalogue_app_controller.cpp) ----
+    void setCurrentItem(std::optional<StreamItem> item) { m_currentItem = std::move(item); }
+    void setDeviceStatus(DeviceStatus status) { m_deviceStatus = std::move(status); }
+    // None without live items; the stored last channel when "startup" is on
+    // and it is still listed; else the first live item.
+    std::optional<StreamItem> pickStartupChannel() const;
+    // The details of a movie or series from the provider; failures propagate.
+    QCoro::Task<ContentDetails> fetchDetails(StreamItem item);
 
     // ---- playback choices read at load ----
     AspectMode aspectMode() const { return m_aspectMode; }

@@ -1,5 +1,6 @@
 #include "core/app_services.h"
 #include "services/api_client.h"
+#include "services/catalogue_loader.h"
 #include "services/device_identity.h"
 
 AppControllerDeps AppControllerDeps::production()
@@ -8,5 +9,10 @@ AppControllerDeps AppControllerDeps::production()
     // The device id from the system's adapters, and the backend device calls.
     deps.deviceId = std::make_shared<DeviceIdentity>();
     deps.backend = std::make_shared<ApiClient>();
+    // The catalogue goes through the same API client as the device calls.
+    std::shared_ptr<ApiClient> providerApi = std::dynamic_pointer_cast<ApiClient>(deps.backend);
+    if (!providerApi)
+        providerApi = std::make_shared<ApiClient>();
+    deps.catalogue = std::make_shared<ProviderCatalogueLoader>(providerApi);
     return deps;
 }

@@ -5,6 +5,7 @@
 // real backend, catalogue and playback services in the app.
 
 #include "core/json.h"
+#include "core/models.h"
 #include "services/device_playlist.h"
 #include "services/device_status.h"
 
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 
 class AppController;
 
@@ -45,6 +47,15 @@ public:
     // Keeps its failures inside; notifies the controller when done.
     virtual QCoro::Task<void> loadCatalogue(AppController *controller, bool reset, quint64 generation) = 0;
     virtual QCoro::Task<void> loadRadios(AppController *controller, quint64 generation) = 0;
+    // The provider's details reply of a movie or series ("get_vod_info",
+    // "get_series_info"); failures propagate to the caller.
+    virtual QCoro::Task<JsonDoc> fetchDetailsReply(AppController *controller, StreamItem item)
+    {
+        Q_UNUSED(controller);
+        Q_UNUSED(item);
+        throw std::runtime_error("no provider to ask for details");
+        co_return JsonDoc();
+    }
 };
 
 // The remote theme refresh started by the first load (runs in the background).

@@ -36,6 +36,18 @@ struct ParseResult {
     bool ok = false;
 };
 
+ParseResult parseInWorker(const QString &text)
+{
+    ParseResult r;
+    try {
+        r.stations = parseRadioSource(text);
+        r.ok = true;
+    } catch (const std::exception &e) {
+        r.error = QString::fromUtf8(e.what());
+    }
+    return r;
+}
+
 } // namespace
 
 QString builtInRadiosPath()
@@ -57,16 +69,10 @@ QCoro::Task<QList<StreamItem>> loadBuiltInRadios(QString path)
         assetTexts().insert(path, text);
     }
     // Parse off the GUI thread; the worker hands its result back whole.
-    const ParseResult result = co_await QtConcurrent::run([text]() {
-        ParseResult r;
-        try {
-            r.stations = parseRadioSource(text);
-            r.ok = true;
-        } catch (const std::exception &e) {
-            r.error = QString::fromUtf8(e.what());
-        }
-        return r;
-    });
+    // (The future is a named local: a capturing temporary inside the await
+    // expression is destroyed twice by this compiler's coroutines.)
+    QFuture<ParseResult> parsing = QtConcurrent::run(parseInWorker, text);
+    const ParseResult result = co_await parsing;
     if (!result.ok)
         throw std::runtime_error("built-in radio list unreadable: " + result.error.toStdString());
     co_return result.stations;

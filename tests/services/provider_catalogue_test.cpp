@@ -1,0 +1,354 @@
+// The catalogue load, the details request and the radio list against the
+// fake backend: the six actions in order with their exact queries, what a
+// failure at each step leaves behind, and the radio sources and their merge.
+
+#include "core/app_controller.h"
+#include "core/app_settings.h"
+#include "core/build_settings.h"
+#include "core/prefs_store.h"
+#include "services/api_client.h"
+#include "services/catalogue_loader.h"
+#include "services/origin_manager.h"
+#include "tests/support/fake_provider.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kApiPath = QStringLiteral("/player_api.php");
+const QString kRadioPath = QStringLiteral("/api/radios");
+const QString kUser = QStringLiteral("user one");
+const QString kPassword = QStringLiteral("p+w/x");
+
+const char *kBuiltInRadios = R"j([
+    {"id":"b1","name":"Built-in One","url":"http://radio.test/one.mp3","countrycode":"FR"},
+    {"id":"b2","name":"Built-in Two","url":"http://radio.test/shared.aac","countrycode":"US"}])j";
+
+class ProviderCatalogue : public ::testing::Test {
+protected:
+    ScopedPrefs prefs;
+    BuildSettings saved = BuildSettings::current();
+    FakeBackend server;
+    std::unique_ptr<FakeProvider> provider;
+    QTemporaryDir dir;
+    QString radiosPath;
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<ProviderCatalogueLoader> loader;
+    std::unique_ptr<AppController> controller;
+    CatalogueSpec spec;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
+        BuildSettings s = saved;
+        s.defaultBackendUrl = server.baseUrl();
+        s.secondOriginUrl.clear();
+        s.thirdOriginUrl.clear();
+        s.providerApiPath = kApiPath;
+        s.radioDirectoryPath = kRadioPath;
+        BuildSettings::set(s);
+        OriginManager::instance().resetForTesting();
+
+        provider = std::make_unique<FakeProvider>(server, kApiPath, kRadioPath);
+        provider->setAccount(kUser, kPassword);
+        spec.liveCount = 25;
+        spec.movieCount = 40;
+        spec.seriesCount = 12;
+        spec.liveCategories = 5;
+        spec.movieCategories = 6;
+        spec.seriesCategories = 3;
+        provider->setCatalogue(spec);
+        provider->setRadioDirectory(FakeReply::json(
+            R"j([{"id":"d1","name":"Directory One","url":"http://radio.test/shared.aac"},
+                 {"id":"d2","name":"Directory Two","url":"http://radio.test/two.ogg"}])j"));
+
+        radiosPath = dir.filePath(QStringLiteral("radios.json"));
+        writeBuiltIn(kBuiltInRadios);
+
+        api = std::make_shared<ApiClient>();
+        loader = std::make_shared<ProviderCatalogueLoader>(api, radiosPath);
+        AppControllerDeps deps;
+        deps.catalogue = loader;
+        controller = std::make_unique<AppController>(deps);
+        DeviceStatus status;
+        status.deviceId = QStringLiteral("00:11:22:33:44:55");
+        status.username = kUser;
+        status.password = kPassword;
+        controller->setDeviceStatus(status);
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        api->close();
+        BuildSettings::set(saved);
+        OriginManager::instance().resetForTesting();
+    }
+
+    void writeBuiltIn(const char *text)
+    {
+        QFile f(radiosPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    void load(bool reset) { runTask(loader->loadCatalogue(controller.get(), reset, controller->loadGeneration())); }
+
+    QStringList radioNames() const
+    {
+        QStringList names;
+        for (const StreamItem &s : controller->radios())
+            names << s.name;
+        return names;
+    }
+
+    // Lists that a failed load must either keep or empty.
+    void fillWithEarlierValues()
+    {
+        StreamItem old;
+        old.id = QStringLiteral("old");
+        old.type = QStringLiteral("live");
+        controller->setLiveCategories({{QStringLiteral("oc"), QStringLiteral("Old")}});
+        controller->setLiveItems({old});
+        controller->setVodCategories({{QStringLiteral("oc"), QStringLiteral("Old")}});
+        controller->setVodItems({old});
+        controller->setSeriesCategories({{QStringLiteral("oc"), QStringLiteral("Old")}});
+        controller->setSeriesItems({old});
+        controller->setCurrentItem(old);
+    }
+};
+
+const QStringList kActions = {"get_live_categories", "get_live_streams", "get_vod_categories",
+                              "get_vod_streams", "get_series_categories", "get_series"};
+
+TEST_F(ProviderCatalogue, SixActionsInOrderWithExactQueries)
+{
+    load(false);
+    EXPECT_TRUE(provider->violations().isEmpty()) << provider->violations().join(QLatin1Char('\n')).toStdString();
+
+    const QList<FakeRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 7);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(requests[i].method, QByteArray("GET"));
+        EXPECT_EQ(requests[i].target,
+                  "/player_api.php?username=user%20one&password=p%2Bw%2Fx&action=" + kActions[i].toLatin1());
+        EXPECT_EQ(requests[i].header("Accept"), QByteArray("application/json"));
+    }
+    EXPECT_EQ(requests[6].target, QByteArray("/api/radios"));
+
+    EXPECT_EQ(controller->liveCategories().size(), spec.liveCategories);
+    EXPECT_EQ(controller->liveItems().size(), spec.liveCount);
+    EXPECT_EQ(controller->vodCategories().size(), spec.movieCategories);
+    EXPECT_EQ(controller->vodItems().size(), spec.movieCount);
+    EXPECT_EQ(controller->seriesCategories().size(), spec.seriesCategories);
+    EXPECT_EQ(controller->seriesItems().size(), spec.seriesCount);
+    EXPECT_EQ(controller->vodItems().first().type, QStringLiteral("movie"));
+    EXPECT_EQ(controller->seriesItems().first().type, QStringLiteral("series"));
+    ASSERT_TRUE(controller->currentItem().has_value());
+    EXPECT_EQ(controller->currentItem()->id, controller->liveItems().first().id);
+
+    // The built-in list first; the directory's copy of a shared URL is dropped.
+    EXPECT_EQ(radioNames(), (QStringList{"Built-in One", "Built-in Two", "Directory Two"}));
+}
+
+TEST_F(ProviderCatalogue, CredentialsFallBackToDeviceIdAndDefaultPassword)
+{
+    BuildSettings s = BuildSettings::current();
+    s.defaultApiPassword = QStringLiteral("build-default");
+    BuildSettings::set(s);
+    DeviceStatus status;
+    status.deviceId = QStringLiteral("00:11:22:33:44:55");
+    controller->setDeviceStatus(status);
+    provider->setAccount(status.deviceId, s.defaultApiPassword);
+    load(false);
+    EXPECT_TRUE(provider->violations().isEmpty()) << provider->violations().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(controller->liveItems().size(), spec.liveCount);
+}
+
+TEST_F(ProviderCatalogue, FailureAtEachStepResetsOrKeeps)
+{
+    // Each step fails in turn, in one of the ways a reply can fail.
+    const std::pair<const char *, FakeReply> failures[] = {
+        {"status 500", FakeReply::json("[]", 500)},
+        {"status 404 with a list", FakeReply::json(R"j([{"stream_id":1}])j", 404)},
+        {"invalid JSON", FakeReply::json("[{\"stream_id\":")},
+        {"dropped connection", FakeReply::drop()},
+        {"status 401", FakeReply::json("{}", 401)},
+        {"garbage", FakeReply::garbage()},
+    };
+    for (int step = 0; step < 6; ++step) {
+        for (bool reset : {false, true}) {
+            SCOPED_TRACE(kActions[step].toStdString() + (reset ? " with reset, " : " without reset, ")
+                         + failures[step].first);
+            provider->setCatalogue(spec);
+            provider->setActionReply(kActions[step], failures[step].second);
+            fillWithEarlierValues();
+            controller->setRadios({});
+            load(reset);
+            provider->clearActionReply(kActions[step]);
+
+            // No later action was asked for (the platform client may resend
+            // a request once on a connection that was dropped).
+            const QStringList asked = provider->actions();
+            ASSERT_FALSE(asked.isEmpty());
+            EXPECT_EQ(asked.last(), kActions[step]);
+            EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), step + 1);
+            provider->clearLog();
+
+            const qsizetype counts[6] = {controller->liveCategories().size(), controller->liveItems().size(),
+                                         controller->vodCategories().size(), controller->vodItems().size(),
+                                         controller->seriesCategories().size(), controller->seriesItems().size()};
+            const qsizetype fresh[6] = {spec.liveCategories, spec.liveCount, spec.movieCategories,
+                                        spec.movieCount, spec.seriesCategories, spec.seriesCount};
+            for (int i = 0; i < 6; ++i) {
+                if (reset)
+                    EXPECT_EQ(counts[i], 0) << "list " << i;
+                else
+                    EXPECT_EQ(counts[i], i < step ? fresh[i] : 1) << "list " << i;
+            }
+            if (reset)
+                EXPECT_FALSE(controller->currentItem().has_value());
+            else
+                EXPECT_EQ(controller->currentItem()->id, QStringLiteral("old"));
+            // The radio list is loaded in every case.
+            EXPECT_EQ(controller->radios().size(), 3);
+
+        }
+    }
+}
+
+TEST_F(ProviderCatalogue, ObjectInPlaceOfAListIsAnEmptyList)
+{
+    provider->setActionReply(QStringLiteral("get_vod_streams"), FakeReply::json(R"j({"stream_id":5,"name":"x"})j"));
+    load(false);
+    EXPECT_TRUE(controller->vodItems().isEmpty());
+    EXPECT_EQ(controller->seriesItems().size(), spec.seriesCount); // the load went on
+}
+
+TEST_F(ProviderCatalogue, StartupChannel)
+{
+    struct Case {
+        bool startup;
+        const char *lastLiveId;
+        bool reset;
+        bool hadCurrent;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {true, "7", false, false, "7"},     // the stored channel is listed
+        {true, "999", false, false, "1"},   // no longer listed: the first
+        {false, "7", false, false, "1"},    // resume switched off
+        {true, "", false, false, "1"},
+        {true, "7", false, true, "old"},    // a current item stays
+        {true, "7", true, true, "1"},       // a reset starts from the first live item
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("startup ") + (c.startup ? "on" : "off") + ", last " + c.lastLiveId
+                     + (c.reset ? ", reset" : "") + (c.hadCurrent ? ", current set" : ""));
+        prefs.store().setBool(QStringLiteral("tarvelion.tv.startup"), c.startup);
+        prefs.store().setString(QStringLiteral("tarvelion.tv.lastLiveId"), QString::fromUtf8(c.lastLiveId));
+        runTask(controller->settings()->load());
+        StreamItem old;
+        old.id = QStringLiteral("old");
+        controller->setCurrentItem(c.hadCurrent ? std::optional<StreamItem>(old) : std::nullopt);
+        load(c.reset);
+        ASSERT_TRUE(controller->currentItem().has_value());
+        EXPECT_EQ(controller->currentItem()->id, QString::fromUtf8(c.expected));
+    }
+    controller->setLiveItems({});
+    EXPECT_FALSE(controller->pickStartupChannel().has_value());
+}
+
+QCoro::Task<std::optional<std::string>> detailsFailure(AppController *controller, StreamItem item)
+{
+    try {
+        co_await controller->fetchDetails(item);
+    } catch (const std::exception &e) {
+        co_return std::string(e.what());
+    }
+    co_return std::nullopt;
+}
+
+TEST_F(ProviderCatalogue, DetailsRequests)
+{
+    StreamItem movie;
+    movie.id = QString::number(kGeneratedMovieIdBase + 3);
+    movie.type = QStringLiteral("movie");
+    ContentDetails details = runTask(controller->fetchDetails(movie));
+    EXPECT_FALSE(details.name.isEmpty());
+    EXPECT_FALSE(details.container.isEmpty());
+    EXPECT_EQ(server.requests().last().target,
+              "/player_api.php?username=user%20one&password=p%2Bw%2Fx&action=get_vod_info&vod_id=" + movie.id.toLatin1()
+                  + "&stream_id=" + movie.id.toLatin1());
+
+    StreamItem series;
+    series.id = QString::number(kGeneratedSeriesIdBase + 2);
+    series.type = QStringLiteral("series");
+    details = runTask(controller->fetchDetails(series));
+    EXPECT_FALSE(details.seasons.isEmpty());
+    EXPECT_EQ(server.requests().last().target,
+              "/player_api.php?username=user%20one&password=p%2Bw%2Fx&action=get_series_info&series_id="
+                  + series.id.toLatin1());
+    EXPECT_TRUE(provider->violations().isEmpty()) << provider->violations().join(QLatin1Char('\n')).toStdString();
+
+    // Failures reach the caller.
+    provider->setActionReply(QStringLiteral("get_series_info"), FakeReply::json("{}", 404));
+    EXPECT_TRUE(runTask(detailsFailure(controller.get(), series)).has_value());
+    provider->setActionReply(QStringLiteral("get_vod_info"), FakeReply::json("{oops"));
+    EXPECT_TRUE(runTask(detailsFailure(controller.get(), movie)).has_value());
+}
+
+TEST_F(ProviderCatalogue, RadioDirectoryShapes)
+{
+    const std::pair<const char *, FakeReply> shapes[] = {
+        {"object with radios", FakeReply::json(R"j({"radios":[{"id":"r","name":"From radios","url":"http://r"}]})j")},
+        {"object with stations", FakeReply::json(R"j({"stations":[{"id":"s","name":"From stations","url":"http://s"}]})j")},
+        {"M3U", FakeReply::text("#EXTM3U\n#EXTINF:-1 group-title=\"Jazz\",From M3U\nhttp://m3u/stream\n",
+                                "audio/x-mpegurl")},
+    };
+    const char *expected[] = {"From radios", "From stations", "From M3U"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(shapes[i].first);
+        provider->setRadioDirectory(shapes[i].second);
+        runTask(loader->loadRadios(controller.get(), controller->loadGeneration()));
+        EXPECT_EQ(radioNames(), (QStringList{"Built-in One", "Built-in Two", expected[i]}));
+    }
+
+    // A directory that fails or answers nonsense leaves the built-in list alone.
+    for (const FakeReply &bad : std::initializer_list<FakeReply>{FakeReply::json("{\"radios\":5}"), FakeReply::json("["),
+                                                                 FakeReply::json("{}", 500), FakeReply::drop()}) {
+        provider->setRadioDirectory(bad);
+        runTask(loader->loadRadios(controller.get(), controller->loadGeneration()));
+        EXPECT_EQ(radioNames(), (QStringList{"Built-in One", "Built-in Two"}));
+    }
+}
+
+TEST_F(ProviderCatalogue, BrokenAssetGivesTheDirectoryAlone)
+{
+    auto brokenLoader = std::make_shared<ProviderCatalogueLoader>(api, dir.filePath(QStringLiteral("missing.json")));
+    runTask(brokenLoader->loadRadios(controller.get(), controller->loadGeneration()));
+    EXPECT_EQ(radioNames(), (QStringList{"Directory One", "Directory Two"}));
+
+    auto corruptLoader = std::make_shared<ProviderCatalogueLoader>(api, dir.filePath(QStringLiteral("corrupt.json")));
+    QFile corrupt(dir.filePath(QStringLiteral("corrupt.json")));
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+    corrupt.write("[{\"id\":");
+    corrupt.close();
+    runTask(corruptLoader->loadRadios(controller.get(), controller->loadGeneration()));
+    EXPECT_EQ(radioNames(), (QStringList{"Directory One", "Directory Two"}));
+}
+
+TEST_F(ProviderCatalogue, StaleLoadStoresNothing)
+{
+    // A load whose generation is no longer current leaves the lists alone.
+    fillWithEarlierValues();
+    runTask(loader->loadCatalogue(controller.get(), true, controller->loadGeneration() + 1));
+    EXPECT_EQ(controller->liveItems().size(), 1);
+    EXPECT_EQ(controller->currentItem()->id, QStringLiteral("old"));
+}
+
+} // namespace
