@@ -41,17 +41,24 @@ QCoro::Task<void> AppController::refresh(QString playlistId)
 
     std::exception_ptr failure;
     try {
-        if (firstRun) {
+        // A settings or history load that failed on an earlier run (the
+        // preferences file could not be read) is retried here; until it
+        // succeeds neither of them writes, so nothing stored is overwritten.
+        if (firstRun || !m_settings->isLoaded() || !m_history->isLoaded()) {
             if (!m_settingsListener)
                 m_settingsListener = connect(m_settings, &AppSettings::changed, this, &AppController::changed);
-            co_await m_settings->load();
-            if (!current())
-                co_return;
-            if (m_deps.remoteTheme)
-                spawnGuarded(m_deps.remoteTheme->refreshRemoteTheme(this));
-            co_await m_history->load();
-            if (!current())
-                co_return;
+            if (!m_settings->isLoaded()) {
+                co_await m_settings->load();
+                if (!current())
+                    co_return;
+                if (m_deps.remoteTheme)
+                    spawnGuarded(m_deps.remoteTheme->refreshRemoteTheme(this));
+            }
+            if (!m_history->isLoaded()) {
+                co_await m_history->load();
+                if (!current())
+                    co_return;
+            }
             m_aspectMode = aspectModeFromName(m_settings->aspect());
             co_await selectEngine(parsePlayerEngine(m_settings->engine()));
             if (!current())

@@ -68,6 +68,7 @@ bool PrefsStore::reload()
         return m_readable;
     }
     QMap<QString, QVariant> values;
+    QMap<QString, QByteArray> foreign;
     for (auto [key, value] : doc.root().members()) {
         const QString name = jsonText(key);
         if (value.isString()) {
@@ -88,11 +89,15 @@ bool PrefsStore::reload()
             }
             if (allText)
                 values.insert(name, list);
+            else
+                foreign.insert(name, value.toText().toUtf8());
+        } else {
+            // Reals, objects, null: not a value this store hands out.
+            foreign.insert(name, value.toText().toUtf8());
         }
-        // Anything else (reals, objects, null) is not a value this store
-        // writes; it is ignored.
     }
     m_values = values;
+    m_foreign = foreign;
     m_readable = true;
     return true;
 }
@@ -151,12 +156,16 @@ bool PrefsStore::setStringList(const QString &key, const QStringList &value)
 
 bool PrefsStore::remove(const QString &key)
 {
-    if (!m_values.contains(key))
+    if (!m_values.contains(key) && !m_foreign.contains(key))
         return true;
     QMap<QString, QVariant> next = m_values;
     next.remove(key);
-    if (!writeFile(next))
+    const QByteArray foreign = m_foreign.take(key);
+    if (!writeFile(next)) {
+        if (!foreign.isNull())
+            m_foreign.insert(key, foreign);
         return false;
+    }
     m_values = next;
     emit changed(key);
     return true;
@@ -166,8 +175,13 @@ bool PrefsStore::setValue(const QString &key, const QVariant &value)
 {
     QMap<QString, QVariant> next = m_values;
     next.insert(key, value);
-    if (!writeFile(next))
+    // A typed value replaces whatever foreign value the key held.
+    const QByteArray foreign = m_foreign.take(key);
+    if (!writeFile(next)) {
+        if (!foreign.isNull())
+            m_foreign.insert(key, foreign);
         return false;
+    }
     m_values = next;
     emit changed(key);
     return true;
@@ -202,6 +216,13 @@ bool PrefsStore::writeFile(const QMap<QString, QVariant> &values)
         default:
             break;
         }
+    }
+    for (auto it = m_foreign.cbegin(); it != m_foreign.cend(); ++it) {
+        if (values.contains(it.key()))
+            continue;
+        OrderedJson value = OrderedJson::parse(it->toStdString(), nullptr, false);
+        if (!value.is_discarded())
+            doc[it.key().toStdString()] = std::move(value);
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);

@@ -7,6 +7,14 @@
 #include <QVariant>
 
 #include <optional>
+#include <stdexcept>
+
+// A value that could not be persisted (the file cannot be written, or writes
+// are refused because the stored file could not be read).
+class PrefsWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The key-value preferences store: text, bool, integer and text-list values in
 // one JSON file in the per-user application-data folder. Every set is written
@@ -58,5 +66,9 @@ private:
 
     QString m_path;
     QMap<QString, QVariant> m_values;
+    // Members of the file that are none of the four value types (written by
+    // another build, or by hand): never offered to readers, but written back
+    // unchanged so that no write of ours drops them.
+    QMap<QString, QByteArray> m_foreign;
     bool m_readable = true;
 };
