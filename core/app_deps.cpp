@@ -1,4 +1,5 @@
 #include "core/app_services.h"
+#include "core/remote_theme_source.h"
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
 #include "services/device_identity.h"
@@ -14,5 +15,7 @@ AppControllerDeps AppControllerDeps::production()
     if (!providerApi)
         providerApi = std::make_shared<ApiClient>();
     deps.catalogue = std::make_shared<ProviderCatalogueLoader>(providerApi);
+    // The backend's appearance document, applied in the background by the first load.
+    deps.remoteTheme = std::make_shared<BackendRemoteThemeSource>();
     return deps;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class PrefsStore;
+struct RemoteThemeConfig;
 
 // Every preference key of the app (one store; no other keys are used).
 namespace PrefKeys {
@@ -157,6 +158,11 @@ public:
     void unlockStream(const QString &streamId);
     void unlockCategory(const QString &section, const QString &categoryId);
 
+    // Appearance (app_settings_theme.cpp). `applyRemoteTheme` answers whether
+    // the document was applied (false: the user's override stands).
+    QCoro::Task<bool> applyRemoteTheme(RemoteThemeConfig config);
+    QCoro::Task<void> setTheme(QString name);
+    QCoro::Task<void> setLayout(QString name);
 
     void dispose();
 

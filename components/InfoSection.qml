@@ -1,0 +1,33 @@
+import QtQuick
+import Tarvelion
+
+// A titled list of label-value pairs. rows: [{label: "...", value: "..."}].
+Column {
+    id: info
+    property string title: ""
+    property var rows: []
+    spacing: 0
+
+    AppText {
+        text: info.title
+        font.weight: Font.ExtraBold
+        bottomPadding: 8
+    }
+    Repeater {
+        model: info.rows
+        delegate: Column {
+            required property var modelData
+            bottomPadding: 8
+            AppText {
+                text: modelData.label
+                color: ThemeScope.accent
+                font.pixelSize: 13
+            }
+            AppText {
+                text: modelData.value
+                font.pixelSize: 16
+                font.weight: Font.Bold
+            }
+        }
+    }
+}

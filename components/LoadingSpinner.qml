@@ -1,0 +1,30 @@
+import QtQuick
+
+// An indeterminate circular progress mark in amber, stroke 3.
+Item {
+    id: spinner
+    property real size: 42
+    implicitWidth: size
+    implicitHeight: size
+
+    Canvas {
+        id: arc
+        anchors.centerIn: parent
+        width: spinner.size
+        height: spinner.size
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.lineWidth = 3
+            ctx.strokeStyle = "#FFC107"
+            ctx.lineCap = "round"
+            ctx.beginPath()
+            ctx.arc(width / 2, height / 2, (Math.min(width, height) - 3) / 2, 0, Math.PI * 1.5)
+            ctx.stroke()
+        }
+        RotationAnimator on rotation {
+            from: 0; to: 360; duration: 1100; loops: Animation.Infinite
+            running: spinner.visible
+        }
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+import Tarvelion
+
+// The full-screen page frame: themed background and the page padding that
+// follows the window size.
+Item {
+    id: frame
+    default property alias content: page.data
+    readonly property real windowWidth: Window.width > 0 ? Window.width : width
+    readonly property real windowHeight: Window.height > 0 ? Window.height : height
+
+    ThemedBackground {
+        anchors.fill: parent
+    }
+    Item {
+        id: page
+        anchors.fill: parent
+        anchors.leftMargin: Sizing.pagePaddingH(frame.windowWidth)
+        anchors.rightMargin: Sizing.pagePaddingH(frame.windowWidth)
+        anchors.topMargin: Sizing.pagePaddingV(frame.windowHeight)
+        anchors.bottomMargin: Sizing.pagePaddingV(frame.windowHeight)
+    }
+}

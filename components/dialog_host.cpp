@@ -1,0 +1,156 @@
+#include "components/dialog_host.h"
+
+#include "core/app_log.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHash>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+namespace {
+QHash<const QQmlEngine *, QPointer<DialogHost>> &registry()
+{
+    static QHash<const QQmlEngine *, QPointer<DialogHost>> map;
+    return map;
+}
+
+DialogHost::LogsDialogOpener &logsOpener()
+{
+    static DialogHost::LogsDialogOpener opener;
+    return opener;
+}
+} // namespace
+
+DialogHost::DialogHost(QObject *parent) : QObject(parent) {}
+
+DialogHost *DialogHost::create(QQmlEngine *qml, QJSEngine *)
+{
+    DialogHost *host = forEngine(qml);
+    QJSEngine::setObjectOwnership(host, QJSEngine::CppOwnership);
+    return host;
+}
+
+DialogHost *DialogHost::forEngine(QQmlEngine *engine)
+{
+    if (!engine)
+        return nullptr;
+    QPointer<DialogHost> &slot = registry()[engine];
+    if (!slot) {
+        auto *host = new DialogHost(engine);
+        QJSEngine::setObjectOwnership(host, QJSEngine::CppOwnership);
+        QObject::connect(engine, &QObject::destroyed, [engine] { registry().remove(engine); });
+        slot = host;
+    }
+    return slot;
+}
+
+DialogHost *DialogHost::of(const QObject *context)
+{
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    return engine ? forEngine(engine) : nullptr;
+}
+
+void DialogHost::setRoot(QQuickItem *root)
+{
+    m_root = root;
+}
+
+DialogHandle *DialogHost::open(QQmlComponent *content, const QString &label, const QVariantMap &properties)
+{
+    auto *handle = new DialogHandle(this);
+    handle->label = label;
+    QQmlEngine *engine = qmlEngine(this) ? qmlEngine(this) : qobject_cast<QQmlEngine *>(parent());
+    if (!m_root || !content || !engine) {
+        AppLog::instance().warn(QStringLiteral("framework"), QStringLiteral("dialog \"%1\" has no root to open on").arg(label));
+        handle->m_finished = true;
+        return handle;
+    }
+    if (!m_frame)
+        m_frame = new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/Tarvelion/components/AppDialog.qml")), this);
+    QVariantMap initial{{QStringLiteral("parent"), QVariant::fromValue<QObject *>(m_root)},
+                        {QStringLiteral("content"), QVariant::fromValue<QObject *>(content)},
+                        {QStringLiteral("label"), label},
+                        {QStringLiteral("contentProperties"), properties}};
+    QObject *popup = m_frame->createWithInitialProperties(initial, qmlContext(m_root));
+    if (!popup) {
+        AppLog::instance().warn(QStringLiteral("framework"),
+                                QStringLiteral("dialog \"%1\" failed: %2").arg(label, m_frame->errorString()));
+        handle->m_finished = true;
+        return handle;
+    }
+    QJSEngine::setObjectOwnership(popup, QJSEngine::CppOwnership);
+    popup->setParent(handle);
+    handle->popup = popup;
+    m_open.append(handle);
+    emit openCountChanged();
+    QMetaObject::invokeMethod(popup, "open");
+    return handle;
+}
+
+void DialogHost::closeTop()
+{
+    if (m_open.isEmpty() || !m_open.last() || !m_open.last()->popup)
+        return;
+    QMetaObject::invokeMethod(m_open.last()->popup, "dismiss");
+}
+
+void DialogHost::closeTopWith(const QVariant &value)
+{
+    if (m_open.isEmpty() || !m_open.last() || !m_open.last()->popup)
+        return;
+    QMetaObject::invokeMethod(m_open.last()->popup, "finish", Q_ARG(QVariant, value));
+}
+
+void DialogHost::popupClosed(QObject *popup, bool hasValue, const QVariant &value)
+{
+    for (int i = 0; i < m_open.size(); ++i) {
+        DialogHandle *handle = m_open[i];
+        if (!handle || handle->popup != popup)
+            continue;
+        m_open.removeAt(i);
+        handle->m_finished = true;
+        if (hasValue)
+            handle->m_value = value.isNull() ? QVariant() : value;
+        emit openCountChanged();
+        emit handle->finished();
+        handle->deleteLater();
+        return;
+    }
+}
+
+void DialogHost::setLogsDialogOpener(LogsDialogOpener opener)
+{
+    logsOpener() = std::move(opener);
+}
+
+void DialogHost::showLogsDialog(QObject *context)
+{
+    if (logsOpener())
+        logsOpener()(context ? context : this);
+}
+
+QCoro::Task<std::optional<QVariant>> showAppDialog(QObject *context, QQmlComponent *content, QString label,
+                                                   QVariantMap properties)
+{
+    DialogHost *host = DialogHost::of(context);
+    if (!host)
+        co_return std::nullopt;
+    QPointer<DialogHandle> handle = host->open(content, label, properties);
+    if (handle && !handle->isFinished())
+        co_await qCoro(handle.data(), &DialogHandle::finished);
+    if (!handle)
+        co_return std::nullopt;
+    co_return handle->value();
+}
+
+void closeDialog(QObject *context)
+{
+    if (DialogHost *host = DialogHost::of(context))
+        host->closeTop();
+}
+
+void showLogsDialog(QObject *context)
+{
+    if (DialogHost *host = DialogHost::of(context))
+        host->showLogsDialog(context);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// Modal dialogs over the whole app and the closing value they hand back to
+// the flow that opened them.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+#include <QQuickItem>
+class QQmlEngine;
+class QJSEngine;
+
+// One open dialog: finishes once with the closing value (none when dismissed).
+class DialogHandle : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool isFinished() const { return m_finished; }
+    const std::optional<QVariant> &value() const { return m_value; }
+    QString label;
+    QPointer<QObject> popup;
+
+signals:
+    void finished();
+
+private:
+    friend class DialogHost;
+    bool m_finished = false;
+    std::optional<QVariant> m_value;
+};
+
+class DialogHost : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int openCount READ openCount NOTIFY openCountChanged)
+    Q_PROPERTY(QString topLabel READ topLabel NOTIFY openCountChanged)
+
+public:
+    // Not default-constructible, so QML takes the one host of its engine from `create`.
+    explicit DialogHost(QObject *parent);
+
+    static DialogHost *create(QQmlEngine *qml, QJSEngine *js);
+    static DialogHost *forEngine(QQmlEngine *engine);
+    static DialogHost *of(const QObject *context);
+
+    // The item the dialogs are laid over (the root of the app).
+    Q_INVOKABLE void setRoot(QQuickItem *root);
+    QQuickItem *root() const { return m_root; }
+
+    // Opens `content` as a modal dialog: barrier #CC05080E, 200 ms fade,
+    // closed by Escape or a click on the barrier without a value.
+    // `label` names the dialog ("language", "pin", ...).
+    DialogHandle *open(QQmlComponent *content, const QString &label, const QVariantMap &properties = {});
+    Q_INVOKABLE void openDialog(QQmlComponent *content, const QString &label) { open(content, label); }
+
+    // Closes the top dialog with no value / with `value`.
+    Q_INVOKABLE void closeTop();
+    Q_INVOKABLE void closeTopWith(const QVariant &value);
+
+    int openCount() const { return int(m_open.size()); }
+    QString topLabel() const { return m_open.isEmpty() ? QString() : m_open.last()->label; }
+
+    // The diagnostics dialog is opened through this hook, so F12 works from
+    // anywhere, also over an open dialog.
+    using LogsDialogOpener = std::function<void(QObject *context)>;
+    static void setLogsDialogOpener(LogsDialogOpener opener);
+    Q_INVOKABLE void showLogsDialog(QObject *context);
+
+    // Called by AppDialog.qml when its popup has closed.
+    Q_INVOKABLE void popupClosed(QObject *popup, bool hasValue, const QVariant &value);
+
+signals:
+    void openCountChanged();
+
+private:
+    QPointer<QQuickItem> m_root;
+    QList<QPointer<DialogHandle>> m_open;
+    QQmlComponent *m_frame = nullptr;
+};
+
+// The entry points the flows use. `context` is any object of the QML tree.
+// Resolves with the value the dialog closed with, or none when dismissed
+// (also when no dialog could be opened).
+QCoro::Task<std::optional<QVariant>> showAppDialog(QObject *context, QQmlComponent *content, QString label,
+                                                   QVariantMap properties = {});
+void closeDialog(QObject *context);
+void showLogsDialog(QObject *context);

@@ -1,0 +1,87 @@
+#include "components/gamepad_input.h"
+
+#include "core/app_log.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include <SDL.h>
+
+int gamepadButtonKey(int sdlButton)
+{
+    switch (sdlButton) {
+    case SDL_CONTROLLER_BUTTON_A: return Qt::Key_Select;
+    case SDL_CONTROLLER_BUTTON_B: return Qt::Key_Escape;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Qt::Key_Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Qt::Key_Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Qt::Key_Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Qt::Key_Right;
+    default: return 0;
+    }
+}
+
+GamepadInput::GamepadInput(QWindow *window, QObject *parent) : QObject(parent), m_window(window)
+{
+    // Often enough for key-like latency, rare enough to cost nothing.
+    m_poll.setInterval(16);
+    connect(&m_poll, &QTimer::timeout, this, &GamepadInput::poll);
+}
+
+GamepadInput::~GamepadInput()
+{
+    if (m_running) {
+        m_poll.stop();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+}
+
+bool GamepadInput::start()
+{
+    if (m_running)
+        return true;
+    // SDL has no window of its own here: it must report buttons regardless.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        AppLog::instance().warn(QStringLiteral("framework"),
+                                QStringLiteral("gamepad input unavailable: ") + QString::fromUtf8(SDL_GetError()));
+        return false;
+    }
+    m_running = true;
+    m_poll.start();
+    return true;
+}
+
+void GamepadInput::deliverButton(int sdlButton, bool pressed)
+{
+    const int key = gamepadButtonKey(sdlButton);
+    if (!key || !m_window)
+        return;
+    QKeyEvent event(pressed ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window, &event);
+}
+
+void GamepadInput::poll()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            // The controller stays open until it is removed.
+            SDL_GameControllerOpen(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (SDL_GameController *c = SDL_GameControllerFromInstanceID(e.cdevice.which))
+                SDL_GameControllerClose(c);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            deliverButton(e.cbutton.button, true);
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            deliverButton(e.cbutton.button, false);
+            break;
+        default:
+            break;
+        }
+    }
+}

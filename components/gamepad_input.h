@@ -1,0 +1,36 @@
+#pragma once
+
+// Gamepads through SDL2's game-controller API, turned into the key events
+// the rest of the UI already understands: A activates (Select), B goes back
+// (Escape), the D-pad moves the focus (arrow keys).
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QWindow;
+
+// The key for a game-controller button (SDL_GameControllerButton), or 0.
+int gamepadButtonKey(int sdlButton);
+
+class GamepadInput : public QObject {
+    Q_OBJECT
+public:
+    explicit GamepadInput(QWindow *window, QObject *parent = nullptr);
+    ~GamepadInput() override;
+
+    // Opens the game-controller subsystem and starts polling; false (with a
+    // diagnostic line) when SDL cannot start it. The app works without it.
+    bool start();
+    bool isRunning() const { return m_running; }
+
+    // Delivers the key of `sdlButton` to the window as a press or release.
+    void deliverButton(int sdlButton, bool pressed);
+
+private:
+    void poll();
+
+    QPointer<QWindow> m_window;
+    QTimer m_poll;
+    bool m_running = false;
+};
