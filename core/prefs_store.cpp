@@ -75,7 +75,7 @@ bool PrefsStore::reload()
             values.insert(name, value.toText());
         } else if (value.isBool()) {
             values.insert(name, value.toLooseBool());
-        } else if (value.isInteger()) {
+        } else if (value.isInteger() && value.toLooseInt()) {
             values.insert(name, QVariant::fromValue<qint64>(*value.toLooseInt()));
         } else if (value.isArray()) {
             QStringList list;

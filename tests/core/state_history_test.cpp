@@ -262,3 +262,18 @@ TEST(StateHistory, NothingIsWrittenBeforeALoadAndEarlierUpdatesSurviveIt)
     runTask(store.upsert(movie(QStringLiteral("new"), 20000, 100000, 4)));
     EXPECT_EQ(decodeWatchHistory(*prefs.store().getString(PrefKeys::watchHistory)).size(), 3);
 }
+
+TEST(StateHistory, AFailedWriteFailsTheUpsertAndKeepsTheUpdateInMemory)
+{
+    ScopedPrefs prefs;
+    WatchHistoryStore store;
+    runTask(store.load());
+    runTask(store.upsert(movie(QStringLiteral("1"), 20000, 100000, 1)));
+    // The store's file turns into a folder: it can neither be read nor replaced.
+    const QString path = prefs.store().filePath();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_THROW(runTask(store.upsert(movie(QStringLiteral("2"), 30000, 100000, 2))), PrefsWriteError);
+    EXPECT_TRUE(store.movieEntry(QStringLiteral("2")).has_value());
+    EXPECT_EQ(store.entries().size(), 2);
+}

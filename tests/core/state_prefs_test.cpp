@@ -54,13 +54,14 @@ TEST(StatePrefs, AValueOfAnotherTypeCountsAsAbsentAndIsNotDropped)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/prefs.json");
-    writeFile(path, R"({"n":"3000","s":3000,"b":"true","l":["a",1],"r":2.5,"o":{"k":[1,null]},"z":null})");
+    writeFile(path, R"({"n":"3000","s":3000,"b":"true","l":["a",1],"r":2.5,"o":{"k":[1,null]},"z":null,"u":18446744073709551615})");
     PrefsStore store(path);
     EXPECT_FALSE(store.getInt(QStringLiteral("n")).has_value());
     EXPECT_FALSE(store.getString(QStringLiteral("s")).has_value());
     EXPECT_FALSE(store.getBool(QStringLiteral("b")).has_value());
     EXPECT_FALSE(store.getStringList(QStringLiteral("l")).has_value());
     EXPECT_FALSE(store.getInt(QStringLiteral("r")).has_value());
+    EXPECT_FALSE(store.getInt(QStringLiteral("u")).has_value()); // beyond a signed 64-bit integer
 
     // Writing another key keeps every member we could not hand out.
     ASSERT_TRUE(store.setString(QStringLiteral("new"), QStringLiteral("v")));
@@ -68,7 +69,7 @@ TEST(StatePrefs, AValueOfAnotherTypeCountsAsAbsentAndIsNotDropped)
     EXPECT_EQ(reread.getString(QStringLiteral("n")), QStringLiteral("3000"));
     EXPECT_EQ(reread.getInt(QStringLiteral("s")), 3000);
     const QByteArray bytes = readFile(path);
-    for (const char *member : {R"("l":["a",1])", R"("r":2.5)", R"("o":{"k":[1,null]})", R"("z":null)"})
+    for (const char *member : {R"("l":["a",1])", R"("r":2.5)", R"("o":{"k":[1,null]})", R"("z":null)", R"("u":18446744073709551615)"})
         EXPECT_TRUE(bytes.contains(member)) << member << " in " << bytes.toStdString();
 
     // A typed write replaces a foreign value.
