@@ -17,9 +17,9 @@ Item {
     }
     Rectangle {
         objectName: "bar"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
+        // Fills from the left edge in either text direction.
+        x: 0
+        height: parent.height
         width: strip.width * strip.clamped
         visible: width > 0
         radius: 3

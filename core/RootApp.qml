@@ -66,10 +66,13 @@ Item {
         onActivated: root.rootState.toggleFullscreen()
     }
 
-    // Keys no control used: Space activates the focused control, the arrows
-    // move the focus to the nearest control in their direction.
+    // Keys no control used: Space and the activation keys activate the
+    // focused control, the arrows move the focus to the nearest control in
+    // their direction.
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space && !event.isAutoRepeat) {
+        const activation = event.key === Qt.Key_Space || event.key === Qt.Key_Select
+            || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+        if (activation) {
             for (let item = root.Window.activeFocusItem; item; item = item.parent) {
                 if (typeof item.activate === "function") {
                     item.activate()

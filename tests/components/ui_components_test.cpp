@@ -5,6 +5,9 @@
 #include "core/palette.h"
 #include "tests/components/manual_timer.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QWindow>
 
 #include <SDL.h>
@@ -198,4 +201,33 @@ TEST(UiGamepad, DeliversKeyEventsToTheWindow)
     input.deliverButton(SDL_CONTROLLER_BUTTON_GUIDE, true); // no key: nothing
     const QList<QPair<int, bool>> expected = {{Qt::Key_Select, true}, {Qt::Key_Select, false}, {Qt::Key_Left, true}};
     EXPECT_EQ(window.keys, expected);
+}
+
+TEST(UiPlainText, EveryTextOfTheAppIsPlainText)
+{
+    // Provider names reach many texts; markup in them must never render.
+    // Each Text element of the app's QML states the plain format.
+    QDirIterator it(QStringLiteral(":/Tarvelion"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    static const QRegularExpression textElement(QStringLiteral("(^|[\\s:])Text\\s*\\{"));
+    int files = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(f.fileName());
+        const QString source = QString::fromUtf8(f.readAll());
+        ++files;
+        for (auto m = textElement.globalMatch(source); m.hasNext();) {
+            const auto match = m.next();
+            int depth = 0;
+            qsizetype end = match.capturedEnd() - 1;
+            for (; end < source.size(); ++end) {
+                depth += source[end] == u'{' ? 1 : source[end] == u'}' ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            const QString body = source.mid(match.capturedEnd(), end - match.capturedEnd());
+            EXPECT_TRUE(body.contains(QStringLiteral("textFormat: Text.PlainText")))
+                << qPrintable(f.fileName()) << " has a Text without the plain format";
+        }
+    }
+    EXPECT_GT(files, 0);
 }

@@ -155,6 +155,17 @@ TEST(UiView, CardKeysAndPointer)
     QTest::keyRelease(&v.view, Qt::Key_Select); // reaches "plain" without its press
     EXPECT_EQ(v.root->property("taps").toInt(), 3);
 
+    // A pointer long press on a card with a long-press action.
+    QQuickItem *holdable = v.item("holdable");
+    const QPoint centre = holdable->mapToScene(QPointF(50, 20)).toPoint();
+    QTest::mousePress(&v.view, Qt::LeftButton, {}, centre);
+    QTest::qWait(700);
+    QTest::mouseRelease(&v.view, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(v.root->property("holds").toInt(), 2);
+    EXPECT_EQ(v.root->property("taps").toInt(), 3);
+    QTest::mouseClick(&v.view, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(v.root->property("taps").toInt(), 4);
+
     // A disabled card takes no focus but a click still taps it.
     QQuickItem *disabled = v.item("disabled");
     disabled->forceActiveFocus();

@@ -189,3 +189,36 @@ TEST(UiRoot, F12ReachesTheLogsDialogAlsoOverADialog)
     EXPECT_EQ(runTask(std::move(dialog)), std::nullopt);
     DialogHost::setLogsDialogOpener(nullptr);
 }
+
+TEST(UiRoot, ArrowsMoveTheFocusAndSpaceActivates)
+{
+    RootFixture f;
+    f.attach();
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+    f.eval(QStringLiteral(R"(navigator.push(Qt.createQmlObject('
+        import QtQuick
+        import Tarvelion
+        Item {
+            objectName: "grid"
+            property int taps: 0
+            FocusableCard { objectName: "a"; x: 20; y: 20; width: 100; height: 60; autofocus: true }
+            FocusableCard { objectName: "b"; x: 140; y: 20; width: 100; height: 60; onTapped: parent.taps++ }
+            FocusableCard { objectName: "c"; x: 20; y: 100; width: 100; height: 60 }
+        }', root)))"));
+    QTest::qWait(50);
+    QQuickItem *grid = f.root()->findChild<QQuickItem *>("grid");
+    ASSERT_TRUE(grid);
+    auto card = [&](const char *name) { return grid->findChild<QQuickItem *>(QString::fromLatin1(name)); };
+    card("a")->forceActiveFocus();
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    EXPECT_TRUE(card("b")->hasActiveFocus());
+    QTest::keyClick(&f.view, Qt::Key_Space);
+    EXPECT_EQ(grid->property("taps").toInt(), 1);
+    QTest::keyClick(&f.view, Qt::Key_Down);
+    EXPECT_TRUE(card("c")->hasActiveFocus());
+    QTest::keyClick(&f.view, Qt::Key_Up);
+    EXPECT_TRUE(card("a")->hasActiveFocus());
+    QTest::keyClick(&f.view, Qt::Key_Left); // nothing that way: the focus stays
+    EXPECT_TRUE(card("a")->hasActiveFocus());
+}
