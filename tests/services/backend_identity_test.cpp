@@ -28,7 +28,7 @@ public:
         ++calls;
         if (m_fails)
             throw std::runtime_error("no such tool");
-        co_return m_list;
+        co_return QList<NetworkAdapterInfo>(m_list);
     }
     int calls = 0;
 
