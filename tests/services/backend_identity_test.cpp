@@ -6,6 +6,8 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -298,4 +300,24 @@ TEST(BackendIdentity, InstanceIdIsMadeOnceAndReplacedWhenTooShort)
     const QString id = runTask(identity.resolveDeviceId());
     EXPECT_EQ(id, *normalizeMac(fresh.store().getString(kInstanceIdKey).value_or(QString())));
     EXPECT_EQ(fresh.store().getString(kDeviceMacKey), id);
+}
+
+TEST(BackendIdentity, SystemInterfacesAreHardwareWhenTheyHaveADeviceLink)
+{
+    const QList<NetworkAdapterInfo> real = runTask(SystemInterfaceAdapterSource().adapters());
+    if (real.isEmpty())
+        GTEST_SKIP() << "this machine reports no interface with a MAC address";
+    for (const NetworkAdapterInfo &a : real) {
+        EXPECT_NE(a.name, QStringLiteral("lo"));
+        EXPECT_TRUE(normalizeMac(a.mac).has_value()) << a.name.toStdString();
+        EXPECT_EQ(a.hardware, QFileInfo::exists(QStringLiteral("/sys/class/net/%1/device").arg(a.name)))
+            << a.name.toStdString();
+    }
+
+    // The same interfaces under a folder without device links: none is hardware.
+    QTemporaryDir empty;
+    const QList<NetworkAdapterInfo> bare = runTask(SystemInterfaceAdapterSource(empty.path()).adapters());
+    ASSERT_EQ(bare.size(), real.size());
+    for (const NetworkAdapterInfo &a : bare)
+        EXPECT_FALSE(a.hardware) << a.name.toStdString();
 }
