@@ -57,7 +57,8 @@ struct FakeReply {
     enum class Mode {
         respond,      // head and body
         hang,         // read the request and never answer
-        drop,         // close the connection without answering
+        drop,         // close the connection without answering (a client may
+                      // retry on a fresh connection, so expect one or more requests)
         garbage,      // send `garbageBytes` instead of an HTTP reply, then close
         headThenHang, // send the head (with its Content-Length) and never the body
     };
