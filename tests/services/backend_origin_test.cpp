@@ -1,6 +1,7 @@
 // Backend origins: the start-up selection and its probes, the base URL, URL
 // rewriting, and the failover client against fake origins told apart by host.
 
+#include "core/app_log.h"
 #include "core/build_settings.h"
 #include "core/prefs_store.h"
 #include "services/failover_http_client.h"
@@ -224,7 +225,18 @@ TEST_F(OriginsTest, ServerErrorIsSentOnceToTheOtherOrigin)
 
     HttpRequest request = requestTo(one.url(QStringLiteral("/api?a=1")), "POST", "{\"k\":1}");
     request.headers = {{"Content-Type", "application/json"}, {"X-App-ID", "pro.tarvelion.tv"}};
+    const int logFrom = AppLog::instance().count();
     const HttpResponse response = runTask(client->send(request));
+
+    // Each attempt is logged by the logging client underneath.
+    QStringList lines;
+    const QList<LogEntry> entries = AppLog::instance().entries();
+    for (int i = logFrom; i < entries.size(); ++i)
+        lines << entries[i].message.section(QLatin1Char(' '), 0, 2);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("\u2192 POST ") + one.url(QStringLiteral("/api?a=1")),
+                                  QStringLiteral("\u2190 503 ") + one.url(QStringLiteral("/api?a=1")),
+                                  QStringLiteral("\u2192 POST ") + two.url(QStringLiteral("/api?a=1")),
+                                  QStringLiteral("\u2190 503 ") + two.url(QStringLiteral("/api?a=1"))}));
 
     // The second origin's reply is the result, even though it is 503 again.
     EXPECT_EQ(response.status(), 503);
