@@ -1,5 +1,7 @@
 #include "services/stream_url.h"
 
+#include "services/origin_manager.h"
+
 #include <QUrl>
 
 namespace {
@@ -33,6 +35,12 @@ QString buildStreamUrl(const QString &base, const QString &kind, const QString &
     const QString file = segment(streamId + QLatin1Char('.') + extension);
     return base + QLatin1Char('/') + segment(kind) + QLatin1Char('/') + segment(userName) + QLatin1Char('/')
         + segment(password) + QLatin1Char('/') + file;
+}
+
+QString buildStreamUrl(const QString &kind, const QString &userName, const QString &password,
+                       const QString &streamId, const QString &extension)
+{
+    return buildStreamUrl(backendRequestBase(), kind, userName, password, streamId, extension);
 }
 
 QString streamKindFor(const QString &itemType)

@@ -14,6 +14,10 @@
 QString buildStreamUrl(const QString &base, const QString &kind, const QString &userName,
                        const QString &password, const QString &streamId, const QString &extension);
 
+// The same on the backend's current origin (`backendRequestBase`).
+QString buildStreamUrl(const QString &kind, const QString &userName, const QString &password,
+                       const QString &streamId, const QString &extension);
+
 // The URL kind of an item type: "movie", "series", else "live".
 QString streamKindFor(const QString &itemType);
 // "ts" for live items; otherwise the container extension lower-cased with

@@ -2,6 +2,7 @@
 // no value can change the path or query the player is handed.
 
 #include "core/build_settings.h"
+#include "services/origin_manager.h"
 #include "services/provider_credentials.h"
 #include "services/stream_url.h"
 
@@ -40,6 +41,19 @@ TEST(StreamUrl, BuildsAndEncodes)
         EXPECT_FALSE(parsed.hasQuery()) << url.toStdString();
         EXPECT_FALSE(parsed.hasFragment()) << url.toStdString();
     }
+}
+
+TEST(StreamUrl, OnTheBackendOrigin)
+{
+    const BuildSettings saved = BuildSettings::current();
+    BuildSettings s = saved;
+    s.defaultBackendUrl = QStringLiteral("http://127.0.0.2:9000");
+    BuildSettings::set(s);
+    OriginManager::instance().resetForTesting();
+    EXPECT_EQ(buildStreamUrl(QStringLiteral("movie"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("5"),
+                             QStringLiteral("mkv")),
+              QStringLiteral("http://127.0.0.2:9000/movie/u/p/5.mkv"));
+    BuildSettings::set(saved);
 }
 
 TEST(StreamUrl, KindAndExtensionOfAnItem)
