@@ -163,12 +163,15 @@ TEST(BackendDevice, StatusParsing)
         EXPECT_EQ(st.route, c.route) << c.name;
         EXPECT_EQ(st.playlistCount, c.count) << c.name;
         EXPECT_EQ(st.deviceId, kDevice) << c.name;
-        if (*c.playlistName)
+        if (*c.playlistName) {
             EXPECT_EQ(st.playlistName, QString::fromUtf8(c.playlistName)) << c.name;
-        if (*c.user)
+        }
+        if (*c.user) {
             EXPECT_EQ(st.username, QString::fromUtf8(c.user)) << c.name;
-        if (*c.password)
+        }
+        if (*c.password) {
             EXPECT_EQ(st.password, QString::fromUtf8(c.password)) << c.name;
+        }
     }
     // The defaults of an empty reply.
     const DeviceStatus empty = parseDeviceStatusReply(kDevice, JsonView(), {});
@@ -337,8 +340,9 @@ TEST_F(DeviceApiTest, RemoteThemeDownload)
         server.route("GET", QStringLiteral("/api/theme"), c.reply);
         const std::optional<JsonDoc> doc = runTask(RemoteThemeClient().fetch());
         EXPECT_EQ(doc.has_value(), c.found) << c.name;
-        if (doc)
+        if (doc) {
             EXPECT_EQ(doc->root()["active_theme"].toText(), QStringLiteral("emerald"));
+        }
     }
     ASSERT_GE(server.requestCount(), 1);
     const FakeRequest seen = server.requests().first();
