@@ -91,6 +91,16 @@ public:
     std::optional<StreamItem> pickStartupChannel() const;
     // The details of a movie or series from the provider; failures propagate.
     QCoro::Task<ContentDetails> fetchDetails(StreamItem item);
+    // Empties the catalogue, the current item, the zapping list, the guide
+    // titles and the guide queue and cache; the radios and playlists stay.
+    // Does not notify.
+    void clearCatalogue();
+    // Stops playback, empties the catalogue, selects the playlist at the
+    // backend, stores it and reloads; after a failure reloads the stored
+    // playlist and rethrows.
+    QCoro::Task<void> switchPlaylist(DevicePlaylist playlist);
+    // Registers again and re-reads the status and playlists; never fails.
+    QCoro::Task<void> refreshDeviceAccount();
 
     // ---- playback choices read at load ----
     AspectMode aspectMode() const { return m_aspectMode; }

@@ -36,6 +36,15 @@ public:
     virtual QList<DevicePlaylist> parseDevicePlaylists(JsonView list) = 0;
     // Never fails: an empty list on any failure.
     virtual QCoro::Task<QList<DevicePlaylist>> fetchDevicePlaylists(QString deviceId) = 0;
+    // Tells the backend which playlist the device uses; the reply object.
+    // Fails with a message when the backend refuses or cannot be reached.
+    virtual QCoro::Task<JsonDoc> selectPlaylist(QString deviceId, QString playlistId)
+    {
+        Q_UNUSED(deviceId);
+        Q_UNUSED(playlistId);
+        throw std::runtime_error("playlist select failed");
+        co_return JsonDoc();
+    }
 };
 
 // Fills the controller's catalogue and radio lists as each part arrives.

@@ -72,6 +72,12 @@ public:
     static QUrl providerUrl(const QString &action, const QList<QPair<QString, QString>> &params,
                             const QString &password, const QString &userName);
 
+    // ---- playlist selection (provider_playlist_select.cpp) ----
+    // POST of {"mac", "playlist_id"}; fails with "playlist select failed (<status>)"
+    // above 399, or with the reply's "error"/"message" when its "ok" or
+    // "success" is JSON false.
+    QCoro::Task<JsonDoc> selectPlaylist(QString deviceId, QString playlistId) override;
+
     // ---- radio directory (radio_directory.cpp) ----
     // The backend's station list; never fails (an empty list on any failure).
     QCoro::Task<QList<StreamItem>> fetchRadioDirectory();
