@@ -60,7 +60,9 @@ std::shared_ptr<HttpCancelToken> HttpCancelToken::withDeadline(int ms, const QSt
 {
     auto token = create();
     const QString why = reason.isEmpty() ? QStringLiteral("no reply within %1 ms").arg(ms) : reason;
-    QTimer::singleShot(ms, token.get(), [raw = token.get(), why] { raw->cancel(why); });
+    // Precise: a coarse timer may fire up to 5 % early, and these deadlines
+    // are promises (2.5 s probe, 2.8 s theme, 8 s guide).
+    QTimer::singleShot(ms, Qt::PreciseTimer, token.get(), [raw = token.get(), why] { raw->cancel(why); });
     return token;
 }
 

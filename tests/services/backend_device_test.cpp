@@ -358,7 +358,7 @@ TEST_F(DeviceApiTest, RemoteThemeDownload)
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(runTask(RemoteThemeClient().fetch()).has_value());
-    EXPECT_GE(t.elapsed(), RemoteThemeClient::timeoutMs - 100);
+    EXPECT_GE(t.elapsed(), RemoteThemeClient::timeoutMs - 20);
     EXPECT_LT(t.elapsed(), RemoteThemeClient::timeoutMs + 1500);
     EXPECT_EQ(OriginManager::instance().current(), server.baseUrl());
 }

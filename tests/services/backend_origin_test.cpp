@@ -120,7 +120,7 @@ TEST_F(OriginsTest, WhenEveryProbeTimesOutTheFirstOriginIsUsedAndStored)
     const qint64 elapsed = t.elapsed();
 
     // Two probes of 2.5 s each, one after the other.
-    EXPECT_GE(elapsed, 2 * OriginManager::probeTimeoutMs - 100);
+    EXPECT_GE(elapsed, 2 * OriginManager::probeTimeoutMs - 20);
     EXPECT_LT(elapsed, 2 * OriginManager::probeTimeoutMs + 1500);
     EXPECT_EQ(OriginManager::instance().current(), one.baseUrl()); // trailing "/" removed
     EXPECT_EQ(storedId(), 1);
