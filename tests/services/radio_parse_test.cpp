@@ -243,3 +243,32 @@ TEST(RadioMerge, ByUrlThenId)
 }
 
 } // namespace
+
+#include "services/radio_builtin.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(RadioBuiltIn, ShippedListIsComplete)
+{
+    // Every station of the shipped asset survives the parser, once each,
+    // and the list spans the regions and genres the browse screen groups by.
+    const QList<StreamItem> stations = runTask(loadBuiltInRadios());
+    ASSERT_GE(stations.size(), 30);
+    QSet<QString> ids, urls, regions, genres;
+    for (const StreamItem &s : stations) {
+        EXPECT_TRUE(s.url.startsWith(QLatin1String("http"))) << s.id.toStdString();
+        EXPECT_FALSE(s.countryCode.isEmpty() && s.region == QLatin1String("world")) << s.id.toStdString();
+        ids.insert(s.id);
+        urls.insert(s.url);
+        regions.insert(s.region);
+        genres.insert(s.genre);
+    }
+    EXPECT_EQ(ids.size(), stations.size());
+    EXPECT_EQ(urls.size(), stations.size());
+    for (const char *region : {"arab", "europe", "americas", "africa", "oceania", "asia"})
+        EXPECT_TRUE(regions.contains(QString::fromLatin1(region))) << region;
+    EXPECT_GE(genres.size(), 6);
+}
+
+} // namespace
