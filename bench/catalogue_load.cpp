@@ -296,6 +296,21 @@ int main(int argc, char **argv)
     const std::vector<double> appMs = timeRuns(runs, [&] { return loadWithApp(g); }, &appItems);
     const std::vector<double> singleMs = timeRuns(runs, [&] { return loadWithApp(g, 1); }, &singleItems);
     const std::vector<double> qMs = timeRuns(runs, [&] { return loadWithQJson(g); }, &qItemsCount);
+    // The share of the JSON reader alone (a fresh document per reply, as the
+    // app parses each reply when it arrives).
+    std::vector<double> parseMs;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        for (const QByteArray *reply : {&g.liveCategories, &g.liveStreams, &g.vodCategories, &g.vodStreams,
+                                        &g.seriesCategories, &g.series}) {
+            const JsonDoc doc = JsonDoc::parse(*reply);
+            if (!doc.ok())
+                std::printf("reply does not parse\n");
+        }
+        parseMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(parseMs.begin(), parseMs.end());
 
     const double appMedian = appMs[appMs.size() / 2];
     const double qMedian = qMs[qMs.size() / 2];
@@ -303,6 +318,7 @@ int main(int argc, char **argv)
                 runs, static_cast<long long>(appItems));
     std::printf("app path, one thread: median %.1f ms, best %.1f ms over %d runs (%lld items)\n",
                 singleMs[singleMs.size() / 2], singleMs.front(), runs, static_cast<long long>(singleItems));
+    std::printf("  of which the JSON reader alone: median %.1f ms\n", parseMs[parseMs.size() / 2]);
     std::printf("QJsonDocument path:   median %.1f ms, best %.1f ms over %d runs (%lld items)\n", qMedian, qMs.front(),
                 runs, static_cast<long long>(qItemsCount));
     std::printf("speed-up: %.1fx (one thread: %.1fx; target >= 5x); whole catalogue under 500 ms: %s\n",
