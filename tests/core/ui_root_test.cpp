@@ -5,6 +5,8 @@
 #include "core/palette_scope.h"
 #include "core/prefs_store.h"
 #include "core/root_app_state.h"
+#include "playback/desktop_window.h"
+#include "runner/app_host.h"
 #include "tests/core/fake_services.h"
 #include "tests/support/test_support.h"
 
@@ -221,4 +223,41 @@ TEST(UiRoot, ArrowsMoveTheFocusAndSpaceActivates)
     EXPECT_TRUE(card("a")->hasActiveFocus());
     QTest::keyClick(&f.view, Qt::Key_Left); // nothing that way: the focus stays
     EXPECT_TRUE(card("a")->hasActiveFocus());
+}
+
+namespace {
+class RecordingMessenger : public MethodChannelMessenger {
+public:
+    QStringList calls;
+    MethodCallResult invokeMethod(const QString &channel, const QString &method, const QVariant &) override
+    {
+        calls << channel + QLatin1Char(' ') + method;
+        return MethodCallResult::success();
+    }
+};
+} // namespace
+
+TEST(UiRoot, F11AsksTheWindowForFullscreenAlsoOverADialog)
+{
+    RootFixture f;
+    RecordingMessenger messenger;
+    setWindowMessenger(&messenger);
+    f.attach();
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+
+    QTest::keyClick(&f.view, Qt::Key_F11);
+    QTest::qWait(20);
+    EXPECT_EQ(messenger.calls, QStringList{"tarvelion/window toggleFullscreen"});
+
+    QQmlComponent content(f.view.engine());
+    content.setData("import QtQuick\nimport Tarvelion\nTvButton { label: \"OK\"; autofocus: true }", QUrl());
+    auto dialog = showAppDialog(f.root(), &content, QStringLiteral("exit"));
+    QTest::qWait(250);
+    QTest::keyClick(&f.view, Qt::Key_F11);
+    QTest::qWait(20);
+    EXPECT_EQ(messenger.calls.size(), 2);
+    closeDialog(f.root());
+    EXPECT_EQ(runTask(std::move(dialog)), std::nullopt); // closed without a value
+    setWindowMessenger(nullptr);
 }
