@@ -278,7 +278,10 @@ public:
     {
         if (reply) {
             reply->disconnect(this);
-            if (reply->isRunning())
+            // A reply that already reported an error status (its body left
+            // unread) is only deleted, which ends it: aborting it first would
+            // report a second error.
+            if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
                 reply->abort();
             reply->deleteLater();
         }
