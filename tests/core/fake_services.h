@@ -53,7 +53,7 @@ signals:
 
 enum class Mode { answer, fail, hang };
 
-class FakeDeviceId : public DeviceIdSource {
+class ScriptedDeviceId : public DeviceIdSource {
 public:
     QString id = QStringLiteral("AA:BB:CC:DD:EE:01");
     int calls = 0;
@@ -64,7 +64,7 @@ public:
     }
 };
 
-class FakeBackend : public DeviceBackend {
+class ScriptedBackend : public DeviceBackend {
 public:
     Mode mode = Mode::answer;
     QByteArray reply = R"({"route":"home","playlists":[{"id":"p1"}]})";
@@ -111,7 +111,7 @@ public:
     }
 };
 
-class FakeCatalogue : public CatalogueLoader {
+class ScriptedCatalogue : public CatalogueLoader {
 public:
     Mode catalogueMode = Mode::answer;
     Mode radioMode = Mode::answer;
