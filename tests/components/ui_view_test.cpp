@@ -251,3 +251,27 @@ TEST(UiView, TvButtonLooksAndSizes)
     EXPECT_GT(ring.green(), 150);
     EXPECT_LT(ring.blue(), 80);
 }
+
+TEST(UiView, ClippedPanelKeepsItsContentWithoutShaderEffects)
+{
+    // View tests render in software, where the rounded mask is not available:
+    // the content must still show, clipped to the panel.
+    View v(R"(
+        import QtQuick
+        import Tarvelion
+        Rectangle {
+            color: "black"
+            DialogPanel {
+                x: 40; y: 40; width: 200; height: 120; radius: 24; clipContent: true; borderWidth: 0
+                shadows: [{color: "#FF00FF00", blur: 20, x: 0, y: 8}]
+                Rectangle { x: -20; y: 0; width: 400; height: 400; color: "red" }
+            }
+        })");
+    ASSERT_TRUE(v.root) << qPrintable(v.error);
+    ASSERT_TRUE(v.ok);
+    QTest::qWait(50);
+    const QImage img = v.grab();
+    EXPECT_EQ(img.pixelColor(140, 100), QColor(Qt::red));
+    EXPECT_NE(img.pixelColor(250, 100), QColor(Qt::red)); // right of the panel
+    EXPECT_NE(img.pixelColor(140, 200), QColor(Qt::red)); // below it
+}
