@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <array>
+#include <cstring>
 #include <numeric>
 #include <vector>
 #include <cmath>
@@ -14,7 +15,7 @@
 namespace {
 
 // The member keys an item reads. Each entry is read in one pass over its
-// members into these members; the alias rules then look at the members in order.
+// members into these slots; the alias rules then look at the slots in order.
 enum Key : int {
     kStreamId, kSeriesId, kId, kName, kTitle, kNum,
     kStreamIcon, kMovieImage, kCover, kCoverBig, kPoster,
@@ -25,51 +26,64 @@ enum Key : int {
     kKeyCount
 };
 
-struct KeyName {
-    std::string_view text;
-    Key key;
-};
-
-constexpr KeyName kKeyNames[] = {
-    {"stream_id", kStreamId}, {"series_id", kSeriesId}, {"id", kId}, {"name", kName}, {"title", kTitle},
-    {"num", kNum}, {"stream_icon", kStreamIcon}, {"movie_image", kMovieImage}, {"cover", kCover},
-    {"cover_big", kCoverBig}, {"poster", kPoster}, {"category_id", kCategoryId},
-    {"category_ids", kCategoryIds}, {"epg_channel_id", kEpgChannelId}, {"rating", kRating},
-    {"rating_imdb", kRatingImdb}, {"rating_5based", kRating5Based}, {"year", kYear},
-    {"releaseDate", kReleaseDate}, {"releasedate", kReleasedateLower}, {"release_date", kReleaseDateSnake},
-    {"genre", kGenre}, {"genres", kGenres},
-};
-
-// Keys bucketed by length, so a member name is compared with at most a few.
-struct KeyTable {
-    static constexpr size_t maxLen = 16;
-    std::array<std::array<int, 6>, maxLen + 1> byLen{};
-    std::array<int, maxLen + 1> count{};
-    KeyTable()
-    {
-        for (int i = 0; i < int(std::size(kKeyNames)); ++i) {
-            const size_t n = kKeyNames[i].text.size();
-            byLen[n][size_t(count[n]++)] = i;
-        }
-    }
-    int find(std::string_view k) const
-    {
-        if (k.size() > maxLen)
-            return -1;
-        const size_t n = k.size();
-        for (int j = 0; j < count[n]; ++j) {
-            const KeyName &kn = kKeyNames[byLen[n][size_t(j)]];
-            if (kn.text == k)
-                return kn.key;
-        }
-        return -1;
-    }
-};
-
-const KeyTable &keyTable()
+// The slot of a member name, or -1. Member names are compared by length
+// first and then with fixed-size compares, which the compiler turns into a
+// few word compares: this runs for every member of every catalogue entry.
+int keyOf(std::string_view k)
 {
-    static const KeyTable table;
-    return table;
+    const char *d = k.data();
+#define TARVELION_KEY(text, slot) \
+    if (std::memcmp(d, text, sizeof(text) - 1) == 0) \
+        return slot;
+    switch (k.size()) {
+    case 2:
+        TARVELION_KEY("id", kId)
+        break;
+    case 3:
+        TARVELION_KEY("num", kNum)
+        break;
+    case 4:
+        TARVELION_KEY("name", kName)
+        TARVELION_KEY("year", kYear)
+        break;
+    case 5:
+        TARVELION_KEY("title", kTitle)
+        TARVELION_KEY("cover", kCover)
+        TARVELION_KEY("genre", kGenre)
+        break;
+    case 6:
+        TARVELION_KEY("poster", kPoster)
+        TARVELION_KEY("rating", kRating)
+        TARVELION_KEY("genres", kGenres)
+        break;
+    case 9:
+        TARVELION_KEY("stream_id", kStreamId)
+        TARVELION_KEY("series_id", kSeriesId)
+        TARVELION_KEY("cover_big", kCoverBig)
+        break;
+    case 11:
+        TARVELION_KEY("stream_icon", kStreamIcon)
+        TARVELION_KEY("movie_image", kMovieImage)
+        TARVELION_KEY("category_id", kCategoryId)
+        TARVELION_KEY("rating_imdb", kRatingImdb)
+        TARVELION_KEY("releaseDate", kReleaseDate)
+        TARVELION_KEY("releasedate", kReleasedateLower)
+        break;
+    case 12:
+        TARVELION_KEY("category_ids", kCategoryIds)
+        TARVELION_KEY("release_date", kReleaseDateSnake)
+        break;
+    case 13:
+        TARVELION_KEY("rating_5based", kRating5Based)
+        break;
+    case 14:
+        TARVELION_KEY("epg_channel_id", kEpgChannelId)
+        break;
+    default:
+        break;
+    }
+#undef TARVELION_KEY
+    return -1;
 }
 
 using MemberSlots = std::array<JsonView, kKeyCount>;
@@ -79,9 +93,8 @@ using MemberSlots = std::array<JsonView, kKeyCount>;
 void readMembers(JsonView object, MemberSlots &members)
 {
     members.fill(JsonView());
-    const KeyTable &table = keyTable();
     for (auto [key, value] : object.members()) {
-        const int k = table.find(key);
+        const int k = keyOf(key);
         if (k >= 0 && members[size_t(k)].isMissing())
             members[size_t(k)] = value;
     }
