@@ -44,9 +44,9 @@ namespace {
 
 struct RootFixture {
     ScopedPrefs prefs;
-    std::shared_ptr<FakeDeviceId> deviceId = std::make_shared<FakeDeviceId>();
-    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
-    std::shared_ptr<FakeCatalogue> catalogue = std::make_shared<FakeCatalogue>();
+    std::shared_ptr<ScriptedDeviceId> deviceId = std::make_shared<ScriptedDeviceId>();
+    std::shared_ptr<ScriptedBackend> backend = std::make_shared<ScriptedBackend>();
+    std::shared_ptr<ScriptedCatalogue> catalogue = std::make_shared<ScriptedCatalogue>();
     std::unique_ptr<RootAppState> state;
     QQuickView view;
 
