@@ -11,7 +11,8 @@ Item {
     property real radius: 0
     // -1 follows the aspect mode; 0 contain, 1 stretch, 2 cover.
     property int fit: -1
-    property var output: null
+    // The player's render output; the controller's unless a place gives one.
+    property var output: controller ? controller.videoOutput : null
 
     NativePlayerViewState {
         id: state

@@ -1,6 +1,8 @@
 #include "playback/player_surface.h"
 
 #include "core/app_controller.h"
+#include "playback/mpv_media_player.h"
+#include "playback/native_player_view.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -84,4 +86,20 @@ QCoro::Task<void> AppController::switchPlayerSurface(PlayerSurface target)
         emit changed();
         co_await awaitSurfaceSettle();
     }
+}
+
+MpvVideoOutput *AppController::videoOutput()
+{
+    if (!m_videoOutput && m_engine && !m_disposed) {
+        if (auto *mpv = qobject_cast<MpvMediaPlayer *>(m_engine->player())) {
+            if (mpv->handle())
+                m_videoOutput = new MpvVideoOutput(mpv->handle(), this);
+        }
+    }
+    return m_videoOutput;
+}
+
+QObject *AppController::videoOutputObject()
+{
+    return videoOutput();
 }

@@ -1,9 +1,18 @@
 // Draws a decoded video through the video surface in a real window and
 // reports the colour at the picture's centre. Run by surface_render_test
-// under an X server the test starts; prints "pixel r g b" and exits 0 when a
-// frame was grabbed, 2 when no frame arrived, 3 when libmpv is missing.
+// under an X server the test starts.
+//
+//   surface_render_probe VIDEO item  - the texture item on its own libmpv handle
+//   surface_render_probe VIDEO view  - NativePlayerView on an app controller's
+//                                      player; then the place is switched away
+//
+// Prints "pixel R G B" (and "inactive R G B" in view mode) and exits 0 when
+// the picture arrived, 2 when it did not, 3 when libmpv is missing.
 
+#include "core/app_controller.h"
+#include "core/prefs_store.h"
 #include "playback/mpv_library.h"
+#include "playback/mpv_media_player.h"
 #include "playback/native_player_view.h"
 
 #include <QElapsedTimer>
@@ -14,17 +23,168 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+
+namespace {
+
+QColor centreOf(QQuickView &view)
+{
+    const QImage shot = view.grabWindow();
+    return shot.isNull() ? QColor() : shot.pixelColor(shot.width() / 2, shot.height() / 2);
+}
+
+bool isPicture(const QColor &c)
+{
+    return c.isValid() && c.red() + c.green() + c.blue() > 60 && c != QColor(Qt::blue);
+}
+
+// Spins until `done` holds or the time is up, grabbing every 250 ms.
+QColor waitForColour(QQuickView &view, const std::function<bool(const QColor &)> &done, int ms,
+                     const std::function<void()> &eachTurn = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer sinceGrab;
+    sinceGrab.start();
+    QColor last;
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+        if (eachTurn)
+            eachTurn();
+        if (sinceGrab.elapsed() >= 250) {
+            sinceGrab.restart();
+            last = centreOf(view);
+            if (done(last))
+                break;
+        }
+    }
+    return last;
+}
+
+QQuickItem *load(QQuickView &view, const QByteArray &qml)
+{
+    QQmlComponent component(view.engine());
+    component.setData(qml, QUrl());
+    auto *root = qobject_cast<QQuickItem *>(component.create(view.rootContext()));
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    root->setParentItem(view.contentItem());
+    root->setSize(QSizeF(320, 240));
+    return root;
+}
+
+int runItemMode(const QString &video)
+{
+    const MpvFunctions &api = MpvLibrary::api();
+    mpv_handle *mpv = api.create();
+    api.set_option_string(mpv, "vo", "null");
+    api.set_option_string(mpv, "ao", "null");
+    api.set_option_string(mpv, "hwdec", "no");
+    api.set_option_string(mpv, "loop-file", "inf");
+    if (api.initialize(mpv) < 0)
+        return 3;
+    MpvVideoOutput output(mpv);
+    qmlRegisterType<MpvVideoItem>("Probe", 1, 0, "MpvVideoItem");
+    auto *view = new QQuickView;
+    view->setColor(Qt::blue); // anything the surface does not draw shows blue
+    view->resize(320, 240);
+    view->rootContext()->setContextProperty(QStringLiteral("videoOutput"), &output);
+    QQuickItem *root =
+        load(*view, "import QtQuick\nimport Probe\n"
+                    "Item { MpvVideoItem { anchors.fill: parent; active: true; output: videoOutput } }");
+    if (!root)
+        return 64;
+    view->show();
+
+    bool loaded = false;
+    const QByteArray file = QFile::encodeName(video);
+    const QColor colour = waitForColour(*view, isPicture, 20000, [&] {
+        while (api.wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
+        }
+        if (!loaded && output.hasContext()) {
+            const char *cmd[] = {"loadfile", file.constData(), "replace", nullptr};
+            loaded = api.command_async(mpv, 0, cmd) >= 0;
+        }
+    });
+    std::printf("pixel %d %d %d\n", colour.red(), colour.green(), colour.blue());
+    std::fflush(stdout);
+    // The render context goes with the window's scene graph, before the player.
+    delete root;
+    delete view;
+    QCoreApplication::processEvents();
+    output.detach();
+    api.terminate_destroy(mpv);
+    return isPicture(colour) ? 0 : 2;
+}
+
+int runViewMode(const QString &video)
+{
+    QTemporaryDir dir;
+    PrefsStore prefs(dir.filePath(QStringLiteral("prefs.json")));
+    PrefsStore::setInstance(&prefs);
+    AppControllerDeps deps;
+    deps.mediaPlayer = [] { return std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Config{QStringLiteral("null")}); };
+    auto *controller = new AppController(std::move(deps));
+    controller->setPlayerSurface(PlayerSurface::player);
+
+    auto *view = new QQuickView;
+    view->setColor(Qt::blue);
+    view->resize(320, 240);
+    view->engine()->addImportPath(QStringLiteral("qrc:/"));
+    view->rootContext()->setContextProperty(QStringLiteral("appController"), controller);
+    QQuickItem *root = load(*view, "import QtQuick\nimport Tarvelion\n"
+                                   "Item { NativePlayerView { anchors.fill: parent; controller: appController; "
+                                   "surface: 3 } }");
+    if (!root)
+        return 64;
+    view->show();
+
+    MediaPlayer *player = controller->engine() ? controller->engine()->player() : nullptr;
+    if (!player || !controller->videoOutput())
+        return 3;
+    bool loaded = false;
+    const QColor colour = waitForColour(*view, isPicture, 20000, [&] {
+        if (!loaded && controller->videoOutput()->hasContext()) {
+            loaded = true;
+            player->command({QStringLiteral("loadfile"), video, QStringLiteral("replace")});
+            player->setProperty(QStringLiteral("loop-file"), QStringLiteral("inf"));
+            player->setProperty(QStringLiteral("pause"), QStringLiteral("no"));
+        }
+    });
+    std::printf("pixel %d %d %d\n", colour.red(), colour.green(), colour.blue());
+
+    // Another place takes the picture: this one draws black.
+    controller->setPlayerSurface(PlayerSurface::browse);
+    const QColor after = waitForColour(
+        *view, [](const QColor &c) { return c.isValid() && c.red() + c.green() + c.blue() < 30; }, 5000);
+    std::printf("inactive %d %d %d\n", after.red(), after.green(), after.blue());
+    std::fflush(stdout);
+
+    delete root;
+    delete view;
+    QCoreApplication::processEvents();
+    controller->dispose();
+    delete controller;
+    PrefsStore::setInstance(nullptr);
+    return isPicture(colour) ? 0 : 2;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: surface_render_probe VIDEO\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: surface_render_probe VIDEO item|view\n");
         return 64;
     }
     QString error;
@@ -32,79 +192,6 @@ int main(int argc, char **argv)
         std::printf("no libmpv: %s\n", qPrintable(error));
         return 3;
     }
-    const MpvFunctions &api = MpvLibrary::api();
-    mpv_handle *mpv = api.create();
-    api.set_option_string(mpv, "vo", "null");
-    api.set_option_string(mpv, "ao", "null");
-    api.set_option_string(mpv, "hwdec", "no");
-    api.set_option_string(mpv, "keep-open", "yes");
-    api.set_option_string(mpv, "loop-file", "inf");
-    if (api.initialize(mpv) < 0)
-        return 3;
-
-    MpvVideoOutput output(mpv);
-    qmlRegisterType<MpvVideoItem>("Probe", 1, 0, "MpvVideoItem");
-    auto *viewPtr = new QQuickView;
-    QQuickView &view = *viewPtr;
-    view.rootContext()->setContextProperty(QStringLiteral("videoOutput"), &output);
-    view.setColor(Qt::blue); // anything not drawn by the view shows blue
-    view.resize(320, 240);
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nimport Probe\n"
-                      "Item { MpvVideoItem { anchors.fill: parent; active: true; output: videoOutput } }",
-                      QUrl());
-    auto *root = qobject_cast<QQuickItem *>(component.create());
-    if (!root) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 64;
-    }
-    root->setParentItem(view.contentItem());
-    root->setSize(QSizeF(320, 240));
-    view.show();
-
-    // Drain libmpv's events so its queue never fills.
-    QTimer pump;
-    QObject::connect(&pump, &QTimer::timeout, [&] {
-        while (api.wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
-        }
-    });
-    pump.start(20);
-
-    QElapsedTimer clock;
-    clock.start();
-    bool loaded = false;
-    QColor centre;
-    int result = 2;
-    while (clock.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-        if (!loaded && output.hasContext()) {
-            const QByteArray file = QFile::encodeName(QString::fromLocal8Bit(argv[1]));
-            const char *cmd[] = {"loadfile", file.constData(), "replace", nullptr};
-            const int rc = api.command_async(mpv, 0, cmd);
-            loaded = rc >= 0;
-        }
-        if (loaded && clock.elapsed() % 250 < 10) {
-            const QImage shot = view.grabWindow();
-            if (shot.isNull())
-                continue;
-            centre = shot.pixelColor(shot.width() / 2, shot.height() / 2);
-            // Wait for something other than the black of an empty texture.
-            if (centre.red() + centre.green() + centre.blue() > 60 && centre != QColor(Qt::blue)) {
-                result = 0;
-                break;
-            }
-        }
-    }
-    std::printf("context %d loaded %d pixel %d %d %d\n", output.hasContext() ? 1 : 0, loaded ? 1 : 0, centre.red(),
-                centre.green(), centre.blue());
-    std::fflush(stdout);
-    // The render context must be gone (with the window's scene graph) before
-    // the player is destroyed.
-    delete root;
-    delete viewPtr;
-    QCoreApplication::processEvents();
-    output.detach();
-    api.terminate_destroy(mpv);
-    return result;
+    const QString video = QString::fromLocal8Bit(argv[1]);
+    return qstrcmp(argv[2], "view") == 0 ? runViewMode(video) : runItemMode(video);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -84,28 +85,51 @@ TEST(SurfaceRender, DrawsARealDecodedFrameThroughTheRenderContext)
     if (!x.start())
         GTEST_SKIP() << "Xvfb is not available";
 
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x.display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    env.remove(QStringLiteral("LIBMPV_LIBRARY_PATH"));
-    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
-    probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral(SURFACE_RENDER_PROBE), {clip});
-    ASSERT_TRUE(probe.waitForStarted(10000)) << "the probe program did not start";
-    ASSERT_TRUE(probe.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
-    const QString err = QString::fromLocal8Bit(probe.readAllStandardError());
-    ASSERT_EQ(probe.exitCode(), 0) << out.toStdString() << "\n" << err.toStdString();
+    struct Run {
+        QString out;
+        int exitCode = -1;
+    };
+    auto runProbe = [&](const QString &mode) {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), x.display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        env.remove(QStringLiteral("LIBMPV_LIBRARY_PATH"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(SURFACE_RENDER_PROBE), {clip, mode});
+        Run run;
+        if (!probe.waitForStarted(10000) || !probe.waitForFinished(60000))
+            return run;
+        run.out = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
+        run.exitCode = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -2;
+        if (run.exitCode != 0)
+            run.out += QStringLiteral("\n") + QString::fromLocal8Bit(probe.readAllStandardError());
+        return run;
+    };
+    // The colour after a label ("pixel", "inactive") in the probe's report.
+    auto colourAfter = [](const QString &out, const QString &label) {
+        for (const QString &line : out.split(QLatin1Char('\n'))) {
+            const QStringList w = line.trimmed().split(QLatin1Char(' '));
+            if (w.size() == 4 && w.at(0) == label)
+                return QColor(w.at(1).toInt(), w.at(2).toInt(), w.at(3).toInt());
+        }
+        return QColor();
+    };
+    auto isClipRed = [](const QColor &c) { return c.isValid() && c.red() > 200 && c.green() < 60 && c.blue() < 60; };
 
-    const QStringList words = out.split(QLatin1Char(' '));
-    ASSERT_GE(words.size(), 3);
-    const int r = words.at(words.size() - 3).toInt();
-    const int g = words.at(words.size() - 2).toInt();
-    const int b = words.at(words.size() - 1).toInt();
-    // The clip's red after YUV conversion, neither black nor the window's blue.
-    EXPECT_GT(r, 200) << out.toStdString();
-    EXPECT_LT(g, 60) << out.toStdString();
-    EXPECT_LT(b, 60) << out.toStdString();
+    // The texture item on a handle of its own.
+    const Run item = runProbe(QStringLiteral("item"));
+    ASSERT_EQ(item.exitCode, 0) << item.out.toStdString();
+    EXPECT_TRUE(isClipRed(colourAfter(item.out, QStringLiteral("pixel")))) << item.out.toStdString();
+
+    // The place's view on the app controller's player: the clip's red while
+    // its place is active, black once another place is.
+    const Run view = runProbe(QStringLiteral("view"));
+    ASSERT_EQ(view.exitCode, 0) << view.out.toStdString();
+    EXPECT_TRUE(isClipRed(colourAfter(view.out, QStringLiteral("pixel")))) << view.out.toStdString();
+    const QColor inactive = colourAfter(view.out, QStringLiteral("inactive"));
+    ASSERT_TRUE(inactive.isValid()) << view.out.toStdString();
+    EXPECT_LT(inactive.red() + inactive.green() + inactive.blue(), 30) << view.out.toStdString();
 }
