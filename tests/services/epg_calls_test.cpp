@@ -3,6 +3,7 @@
 // controller's warm-up, pre-emption and now/next on top of them.
 
 #include "core/app_controller.h"
+#include "core/app_log.h"
 #include "core/build_settings.h"
 #include "services/api_client.h"
 #include "services/epg_api.h"
@@ -255,6 +256,13 @@ TEST_F(EpgCallsTest, PreemptionLetsTheOpenedChannelShowItsProgrammes)
     controller.presentItem(items.at(2));
     controller.preemptBackgroundEpg();
     EXPECT_TRUE(controller.epg()->queuedIds().isEmpty());
+    QStringList epgLines;
+    for (const LogEntry &e : AppLog::instance().entries()) {
+        if (e.tag == QLatin1String("epg"))
+            epgLines << e.message;
+    }
+    EXPECT_TRUE(epgLines.contains(QStringLiteral("warm 5 visible ids (around=2)"))) << epgLines.join('|').toStdString();
+    EXPECT_EQ(epgLines.last(), QStringLiteral("preempted background EPG for stream open"));
     held.clear();
     runTask(controller.loadEpgForChannel(items.at(2)));
     EXPECT_EQ(controller.nowTitle(), QStringLiteral("S2-0"));
