@@ -72,6 +72,19 @@ public:
     static QUrl providerUrl(const QString &action, const QList<QPair<QString, QString>> &params,
                             const QString &password, const QString &userName);
 
+    // ---- programme guide calls (epg_api.cpp) ----
+    // GET of the provider API on the guide client with the single header
+    // Accept "application/json". Fails with EpgAborted when the guide
+    // generation moved on meanwhile (a stream open replaced the client),
+    // otherwise with the transport or decoding failure. The reply when it is
+    // a JSON object; an empty object for any other JSON value.
+    QCoro::Task<JsonDoc> callEpgAction(QString action, QList<QPair<QString, QString>> params, QString password,
+                                       QString userName);
+    // "get_short_epg" with "stream_id" and "limit" "10".
+    QCoro::Task<JsonDoc> getShortEpg(QString password, QString channelId, QString userName);
+    // "get_simple_data_table" with "stream_id" (the channel's full table).
+    QCoro::Task<JsonDoc> getSimpleDataTable(QString password, QString channelId, QString userName);
+
     // ---- playlist selection (provider_playlist_select.cpp) ----
     // POST of {"mac", "playlist_id"}; fails with "playlist select failed (<status>)"
     // above 399, or with the reply's "error"/"message" when its "ok" or
