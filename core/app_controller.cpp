@@ -10,6 +10,7 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
 {
     m_settings = new AppSettings(this);
     m_history = new WatchHistoryStore(this);
+    initPlayback();
 }
 
 AppController::~AppController()
@@ -180,8 +181,12 @@ void AppController::dispose()
         m_epgWarmTimer->stop();
     if (m_nowNextTimer)
         m_nowNextTimer->stop();
+    cancelPlaybackTimers();
+    disposePlaybackSubscriptions();
     if (m_settingsListener)
         disconnect(m_settingsListener);
     m_settings->dispose();
+    disposeEngine();
+    releaseKeepAwake();
     disconnect(this, &AppController::changed, nullptr, nullptr);
 }

@@ -3,6 +3,8 @@
 #include "core/app_services.h"
 #include "core/content_details.h"
 #include "core/models.h"
+#include "core/watch_history_store.h"
+#include "playback/engine_adapter.h"
 #include "playback/playback_types.h"
 #include "services/device_playlist.h"
 #include "services/device_status.h"
@@ -19,6 +21,7 @@
 
 class AppSettings;
 class WatchHistoryStore;
+class OpenCompletion;
 
 // The single change-notifying controller of the running app: it owns the
 // settings, the watch history, the services, the device status, the stage and
@@ -35,6 +38,12 @@ class AppController : public QObject {
     Q_PROPERTY(bool initialised READ initialised NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(int gateRoute READ gateRouteIndex NOTIFY changed)
+    Q_PROPERTY(int status READ statusIndex NOTIFY changed)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY changed)
+    Q_PROPERTY(bool opening READ opening NOTIFY changed)
+    Q_PROPERTY(bool playerBusy READ playerBusy NOTIFY changed)
+    Q_PROPERTY(QString qualityLabel READ qualityLabel NOTIFY changed)
+    Q_PROPERTY(QString containerLabel READ containerLabel NOTIFY changed)
 
 public:
     explicit AppController(AppControllerDeps deps, QObject *parent = nullptr);
@@ -113,6 +122,63 @@ public:
     void refreshNowNext();
     bool nowNextTimerActive() const { return m_nowNextTimer && m_nowNextTimer->isActive(); }
 
+    // ---- playback (playback/app_controller_playback.cpp) ----
+    struct PlayOptions {
+        std::optional<QList<StreamItem>> zapList;
+        QString episodeId;          // series: the episode to play
+        QString containerExtension; // "mkv", ".mp4", ...
+        qint64 startPositionMs = 0;
+        int season = 0;
+        int episode = 0;
+        bool recordAsRecent = true;
+    };
+    // The one path from a catalogue item to a stream on the engine.
+    QCoro::Task<void> playItem(StreamItem item, PlayOptions options);
+    QCoro::Task<void> playItem(StreamItem item) { return playItem(std::move(item), PlayOptions{}); }
+    // Shows `item` as the current one and the player as connecting.
+    void presentItem(const StreamItem &item, const std::optional<StreamItem> &shown = std::nullopt,
+                     const QString &containerExtension = {});
+    QCoro::Task<void> openStream(QString url, bool isVod);
+    void silentRetry(const QString &reason);
+    void handleEngineEvent(const EngineEvent &event);
+    void scheduleReconnect();
+    void armConnectWatchdog(quint64 generation);
+    QCoro::Task<void> stopPlayback();
+    void startResumeTracking(const StreamItem &item, const StreamItem &played, int episode, int season);
+    void setZapList(QList<StreamItem> list, const StreamItem &item);
+    // Records the playing movie or episode in the watch history.
+    QCoro::Task<void> saveResumePoint();
+    QString streamUnavailableText() const;
+
+    EngineAdapter *engine() const { return m_engine; }
+    PlayerStatus status() const { return m_status; }
+    int statusIndex() const { return int(m_status); }
+    bool buffering() const { return m_buffering; }
+    bool opening() const { return m_opening; }
+    bool playerBusy() const { return isPlayerBusy(m_status, m_opening, m_buffering); }
+    const std::optional<StreamItem> &currentItem() const { return m_currentItem; }
+    const std::optional<QString> &currentUrl() const { return m_currentUrl; }
+    const std::optional<QString> &openingUrl() const { return m_openingUrl; }
+    quint64 openGeneration() const { return m_openGeneration; }
+    int attempt() const { return m_attempt; }
+    bool stopped() const { return m_stopped; }
+    bool isVod() const { return m_isVod; }
+    bool isRadio() const { return m_isRadio; }
+    const QString &lastError() const { return m_lastError; }
+    const QString &qualityLabel() const { return m_qualityLabel; }
+    const QString &containerLabel() const { return m_containerLabel; }
+    const QList<StreamItem> &zapList() const { return m_zapList; }
+    int zapIndex() const { return m_zapIndex; }
+    int audioIndex() const { return m_audioIndex; }
+    int subtitleIndex() const { return m_subtitleIndex; }
+    double volume() const { return m_volume; }
+    const QStringList &audioTrackIds() const { return m_audioTrackIds; }
+    const ResumeTarget &resumeTarget() const { return m_resume; }
+    std::optional<qint64> pendingSeekMs() const { return m_pendingSeekMs; }
+    bool reconnectPending() const { return m_reconnectTimer && m_reconnectTimer->isActive(); }
+    bool watchdogArmed() const { return m_watchdogTimer && m_watchdogTimer->isActive(); }
+    bool resumeTracking() const { return m_resumeTimer && m_resumeTimer->isActive(); }
+
     // ---- lifecycle ----
     // Cancels the timers and subscriptions and releases the player; the
     // controller must not be used afterwards (pending loads end quietly).
@@ -151,6 +217,48 @@ private:
     // playback
     AspectMode m_aspectMode = AspectMode::fit;
     PlayerEngine m_engineChoice = PlayerEngine::exoPlayer;
+    void initPlayback();
+    void listenToEngine();
+    void disposePlaybackSubscriptions();
+    void disposeEngine();
+    void onWatchdog(quint64 generation);
+    void settleOpening(bool radio);
+    void updateQualityLabel();
+    void cancelPlaybackTimers();
+    void acquireKeepAwake();
+    void releaseKeepAwake();
+    QCoro::Task<void> reconnectNow(quint64 generation);
+    EngineAdapter *m_engine = nullptr;
+    QList<QMetaObject::Connection> m_engineSubscriptions;
+    QList<StreamItem> m_zapList;
+    int m_zapIndex = 0;
+    PlayerStatus m_status = PlayerStatus::idle;
+    bool m_buffering = false;
+    bool m_opening = false;
+    int m_audioIndex = 0;
+    int m_subtitleIndex = 0;
+    double m_volume = 100.0;
+    QStringList m_audioTrackIds;
+    QString m_containerLabel = QStringLiteral("MPEG-TS");
+    QString m_qualityLabel = QStringLiteral("\u2014");
+    QTimer *m_reconnectTimer = nullptr;
+    QTimer *m_watchdogTimer = nullptr;
+    QTimer *m_resumeTimer = nullptr;
+    quint64 m_openGeneration = 0;
+    quint64 m_reconnectGeneration = 0;
+    quint64 m_watchdogGeneration = 0;
+    std::optional<QString> m_currentUrl;
+    std::optional<QString> m_openingUrl;
+    int m_attempt = 0;
+    bool m_stopped = false;
+    bool m_isVod = false;
+    bool m_isRadio = false;
+    ResumeTarget m_resume;
+    std::optional<qint64> m_pendingSeekMs;
+    QString m_lastError;
+    std::optional<StreamItem> m_currentItem;
+    // The last open's completion; a VOD open waits for it (see openStream).
+    std::shared_ptr<OpenCompletion> m_openChain;
 
     // EPG
     QTimer *m_nowNextTimer = nullptr;

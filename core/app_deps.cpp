@@ -1,5 +1,6 @@
 #include "core/app_services.h"
 #include "core/remote_theme_source.h"
+#include "playback/engine_adapter.h"
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
 #include "services/device_identity.h"
@@ -17,5 +18,7 @@ AppControllerDeps AppControllerDeps::production()
     deps.catalogue = std::make_shared<ProviderCatalogueLoader>(providerApi);
     // The backend's appearance document, applied in the background by the first load.
     deps.remoteTheme = std::make_shared<BackendRemoteThemeSource>();
+    // The one player of the app, on libmpv.
+    deps.mediaPlayer = createMpvMediaPlayer;
     return deps;
 }

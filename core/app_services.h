@@ -13,10 +13,14 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 class AppController;
+class KeepAwake;
+class MediaPlayer;
+struct StreamItem;
 
 class DeviceIdSource {
 public:
@@ -74,11 +78,38 @@ public:
     virtual QCoro::Task<void> refreshRemoteTheme(AppController *controller) = 0;
 };
 
+// What playback needs from the provider side and the programme guide.
+class PlaybackServices {
+public:
+    virtual ~PlaybackServices() = default;
+    // The base of stream URLs: the current backend origin, else the default.
+    virtual QString streamBaseUrl() = 0;
+    // The first episode id of a series from the provider; empty on any failure.
+    virtual QCoro::Task<QString> firstEpisodeId(AppController *controller, QString seriesId) = 0;
+    // Opening a stream pre-empts the background guide work.
+    virtual void preemptBackgroundEpg(AppController *controller) = 0;
+    // A live channel has opened: its cached now/next titles, then its guide.
+    virtual void applyCachedNowNext(AppController *controller, const StreamItem &item) = 0;
+    virtual void loadEpgForChannel(AppController *controller, const StreamItem &item) = 0;
+};
+
+// The playback delays; tests shorten them.
+struct PlaybackTimings {
+    int reconnectMs = 1000;
+    int watchdogMs = 10000;
+    int resumeSaveMs = 5000;
+};
+
 struct AppControllerDeps {
     std::shared_ptr<DeviceIdSource> deviceId;
     std::shared_ptr<DeviceBackend> backend;
     std::shared_ptr<CatalogueLoader> catalogue;
     std::shared_ptr<RemoteThemeSource> remoteTheme;
+    // playback: without a media player the controller has no engine.
+    std::function<std::unique_ptr<MediaPlayer>()> mediaPlayer;
+    std::shared_ptr<KeepAwake> keepAwake;
+    std::shared_ptr<PlaybackServices> playback;
+    PlaybackTimings playbackTimings;
 
     // The real services of the app.
     static AppControllerDeps production();

@@ -1,0 +1,222 @@
+// Open-to-first-frame time of AppController::playItem against plain libmpv
+// opening the same local MPEG-TS stream with its default options, alternated
+// in one run, plus channel-to-channel zap time for both. "First frame" is
+// libmpv's playback-restart event: the first picture of the file reached the
+// video output (the null output here, so no GPU is needed).
+//
+// Usage: zap [opens per side, default 20]
+
+#include "core/app_controller.h"
+#include "core/prefs_store.h"
+#include "playback/mpv_library.h"
+#include "playback/mpv_media_player.h"
+#include "tests/support/media_fixtures.h"
+#include "tests/support/media_server.h"
+
+#include <QCoroSignal>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Stats {
+    double median = 0, p10 = 0, p90 = 0, min = 0, max = 0;
+};
+
+Stats stats(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) { return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))]; };
+    Stats s;
+    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+    s.p10 = at(0.1);
+    s.p90 = at(0.9);
+    s.min = v.front();
+    s.max = v.back();
+    return s;
+}
+
+void print(const char *name, const std::vector<double> &v)
+{
+    const Stats s = stats(v);
+    std::printf("%-24s n=%-3zu median %7.1f ms   p10 %7.1f   p90 %7.1f   min %7.1f   max %7.1f\n", name, v.size(),
+                s.median, s.p10, s.p90, s.min, s.max);
+}
+
+// Plain libmpv with its defaults; only the outputs are set to null, as for
+// the app's player, so neither side needs a screen or a sound card.
+class PlainMpv {
+public:
+    PlainMpv()
+    {
+        const MpvFunctions &api = MpvLibrary::api();
+        m_h = api.create();
+        api.set_option_string(m_h, "vo", "null");
+        api.set_option_string(m_h, "ao", "null");
+        api.set_option_string(m_h, "idle", "yes");
+        api.initialize(m_h);
+    }
+    ~PlainMpv() { MpvLibrary::api().terminate_destroy(m_h); }
+
+    // Milliseconds from loadfile to the first frame; -1 on failure.
+    double open(const QString &url)
+    {
+        const MpvFunctions &api = MpvLibrary::api();
+        const QByteArray u = url.toUtf8();
+        const char *args[] = {"loadfile", u.constData(), "replace", nullptr};
+        QElapsedTimer t;
+        t.start();
+        api.command_async(m_h, 1, args);
+        return waitFor(MPV_EVENT_PLAYBACK_RESTART, t);
+    }
+    void stop()
+    {
+        const char *args[] = {"stop", nullptr};
+        MpvLibrary::api().command_async(m_h, 2, args);
+        QElapsedTimer t;
+        t.start();
+        waitFor(MPV_EVENT_IDLE, t);
+    }
+
+private:
+    double waitFor(mpv_event_id id, QElapsedTimer &t)
+    {
+        // The stream server answers on this thread: keep its events flowing
+        // while waiting, as the app's own loop does.
+        while (t.elapsed() < 15000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            mpv_event *e = MpvLibrary::api().wait_event(m_h, 0.001);
+            if (e->event_id == MPV_EVENT_NONE)
+                continue;
+            if (e->event_id == id)
+                return double(t.nsecsElapsed()) / 1e6;
+            if (e->event_id == MPV_EVENT_END_FILE && id == MPV_EVENT_PLAYBACK_RESTART) {
+                const auto *end = static_cast<mpv_event_end_file *>(e->data);
+                if (end->reason == MPV_END_FILE_REASON_ERROR)
+                    return -1;
+            }
+        }
+        return -1;
+    }
+    mpv_handle *m_h = nullptr;
+};
+
+StreamItem liveItem(const QString &id, const QString &url)
+{
+    StreamItem s;
+    s.type = QStringLiteral("live");
+    s.id = id;
+    s.name = id;
+    s.url = url;
+    return s;
+}
+
+// Milliseconds from playItem to the first frame of the new stream.
+double timedPlay(AppController &c, MpvMediaPlayer &player, const StreamItem &item)
+{
+    QElapsedTimer t;
+    t.start();
+    bool shown = false;
+    double ms = -1;
+    auto conn = QObject::connect(&player, &MediaPlayer::playbackRestarted, [&] {
+        if (!shown) {
+            shown = true;
+            ms = double(t.nsecsElapsed()) / 1e6;
+        }
+    });
+    auto task = c.playItem(item);
+    while (!shown && t.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QObject::disconnect(conn);
+    QCoro::waitFor(std::move(task));
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+
+    QString error;
+    if (!MpvLibrary::load(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const QString a = MediaFixtures::liveTs(30), b = MediaFixtures::otherTs(30);
+    if (a.isEmpty() || b.isEmpty()) {
+        std::fprintf(stderr, "ffmpeg fixtures failed: %s\n", qPrintable(MediaFixtures::lastError()));
+        return 1;
+    }
+    MediaServer server;
+    server.setRoute(QStringLiteral("/live/a.ts"), MediaRoute::serveFile(a));
+    server.setRoute(QStringLiteral("/live/b.ts"), MediaRoute::serveFile(b));
+    if (!server.listen()) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+
+    QTemporaryDir prefsDir;
+    PrefsStore prefs(prefsDir.filePath(QStringLiteral("prefs.json")));
+    PrefsStore::setInstance(&prefs);
+
+    MpvMediaPlayer *player = nullptr;
+    AppControllerDeps deps;
+    deps.mediaPlayer = [&player]() -> std::unique_ptr<MediaPlayer> {
+        auto p = std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Config{QStringLiteral("null")});
+        player = p.get();
+        return p;
+    };
+    AppController controller(std::move(deps));
+    PlainMpv plain;
+
+    const StreamItem itemA = liveItem(QStringLiteral("a"), server.url(QStringLiteral("/live/a.ts")));
+    const StreamItem itemB = liveItem(QStringLiteral("b"), server.url(QStringLiteral("/live/b.ts")));
+
+    // One unmeasured round each warms the decoders and the page cache.
+    timedPlay(controller, *player, itemA);
+    QCoro::waitFor(controller.stopPlayback());
+    plain.open(itemA.url);
+    plain.stop();
+
+    std::vector<double> appOpen, plainOpen, appZap, plainZap;
+    int failures = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const double o = timedPlay(controller, *player, itemA);
+        const double z = timedPlay(controller, *player, itemB);
+        QCoro::waitFor(controller.stopPlayback());
+        const double po = plain.open(itemA.url);
+        const double pz = plain.open(itemB.url);
+        plain.stop();
+        for (double v : {o, z, po, pz})
+            failures += v < 0;
+        if (o >= 0) appOpen.push_back(o);
+        if (z >= 0) appZap.push_back(z);
+        if (po >= 0) plainOpen.push_back(po);
+        if (pz >= 0) plainZap.push_back(pz);
+    }
+
+    if (appOpen.empty() || plainOpen.empty() || appZap.empty() || plainZap.empty()) {
+        std::fprintf(stderr, "no successful opens (%d failures)\n", failures);
+        return 1;
+    }
+    std::printf("open-to-first-frame, local MPEG-TS (keyframe every 1 s), %d rounds alternated\n", rounds);
+    print("playItem open", appOpen);
+    print("plain libmpv open", plainOpen);
+    print("playItem zap", appZap);
+    print("plain libmpv zap", plainZap);
+    std::printf("ratio of medians: open %.3f, zap %.3f (target <= 1.15); failed opens: %d\n",
+                stats(appOpen).median / stats(plainOpen).median, stats(appZap).median / stats(plainZap).median,
+                failures);
+    controller.dispose();
+    PrefsStore::setInstance(nullptr);
+    return 0;
+}

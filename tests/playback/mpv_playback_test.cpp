@@ -1,0 +1,224 @@
+// Real libmpv (null video and audio outputs) against streams served on the
+// loopback address: playback, tracks, request headers, and the reconnect loop
+// for each way a stream server fails.
+
+#include "core/app_controller.h"
+#include "core/app_log.h"
+#include "playback/mpv_library.h"
+#include "playback/mpv_media_player.h"
+#include "tests/support/media_fixtures.h"
+#include "tests/support/media_server.h"
+#include "tests/support/test_support.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MpvPlayback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        if (!MpvLibrary::load(&error))
+            GTEST_SKIP() << "libmpv not loadable: " << error.toStdString();
+        ts = MediaFixtures::liveTs(20);
+        ASSERT_FALSE(ts.isEmpty()) << MediaFixtures::lastError().toStdString();
+        ASSERT_TRUE(server.listen());
+        AppLog::instance().clear();
+    }
+    void TearDown() override
+    {
+        if (controller)
+            controller->dispose();
+        controller.reset();
+        server.close();
+    }
+
+    void makeController(PlaybackTimings timings = {})
+    {
+        AppControllerDeps deps;
+        deps.mediaPlayer = [this]() -> std::unique_ptr<MediaPlayer> {
+            auto p = std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Config{QStringLiteral("null")});
+            player = p.get();
+            return p;
+        };
+        deps.playbackTimings = timings;
+        controller = std::make_unique<AppController>(std::move(deps));
+    }
+
+    template <typename Pred>
+    bool waitUntil(Pred pred, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < ms)
+            spinFor(20);
+        return pred();
+    }
+
+    QStringList log(const QString &tag, const QString &contains = {}) const
+    {
+        QStringList out;
+        for (const LogEntry &e : AppLog::instance().entries()) {
+            if (e.tag == tag && e.message.contains(contains))
+                out << e.message;
+        }
+        return out;
+    }
+
+    static StreamItem live(const QString &url)
+    {
+        StreamItem s;
+        s.type = QStringLiteral("live");
+        s.id = QStringLiteral("1");
+        s.name = QStringLiteral("One");
+        s.url = url;
+        return s;
+    }
+
+    ScopedPrefs prefs;
+    MediaServer server;
+    QString ts;
+    MpvMediaPlayer *player = nullptr;
+    std::unique_ptr<AppController> controller;
+};
+
+TEST_F(MpvPlayback, LiveStreamPlaysReportsItsSizeAndSendsTheStreamHeaders)
+{
+    server.setRoute(QStringLiteral("/live/a.ts"), MediaRoute::serveFile(ts));
+    makeController();
+    runTask(controller->playItem(live(server.url(QStringLiteral("/live/a.ts")))));
+    ASSERT_TRUE(waitUntil([&] { return controller->status() == PlayerStatus::playing
+                                    && controller->qualityLabel() == QStringLiteral("320\u00d7240"); },
+                          10000))
+        << playerStatusText(controller->status()).toStdString() << ' '
+        << log(QStringLiteral("libmpv")).join('\n').toStdString();
+    EXPECT_FALSE(controller->opening());
+    EXPECT_EQ(controller->engine()->videoWidth(), 320);
+    EXPECT_EQ(controller->engine()->videoHeight(), 240);
+    EXPECT_TRUE(waitUntil([&] { return controller->engine()->positionMs() > 0; }, 3000));
+
+    ASSERT_GE(server.requests().size(), 1);
+    const MediaRequest r = server.requests().first();
+    const std::pair<const char *, const char *> expected[] = {
+        {"User-Agent", "VLC/3.0.18 LibVLC/3.0.18"},
+        {"Accept", "*/*"},
+        {"Accept-Encoding", "identity"},
+        {"Icy-MetaData", "1"},
+        {"Referer", "http://127.0.0.1/"},
+    };
+    for (const auto &[name, value] : expected)
+        EXPECT_EQ(r.headerValues(name), QList<QByteArray>{value}) << name;
+    EXPECT_EQ(r.headerValues("Connection").size(), 1) << "the network layer's own, once";
+    // Neither the whole-block error nor a stray header line appears.
+    for (const auto &h : r.headers)
+        EXPECT_FALSE(h.second.contains('\n')) << h.first.constData();
+
+    // An ordinary load raises no engine error, no reconnect, and no
+    // complaint about the options the app sets.
+    EXPECT_TRUE(log(QStringLiteral("player"), QStringLiteral("engine error")).isEmpty())
+        << log(QStringLiteral("player")).join('\n').toStdString();
+    EXPECT_TRUE(log(QStringLiteral("socket")).isEmpty());
+    EXPECT_TRUE(log(QStringLiteral("libmpv"), QStringLiteral("refused")).isEmpty())
+        << log(QStringLiteral("libmpv"), QStringLiteral("refused")).join('\n').toStdString();
+    EXPECT_TRUE(log(QStringLiteral("libmpv"), QStringLiteral("cache-dir")).isEmpty());
+
+    runTask(controller->stopPlayback());
+    EXPECT_EQ(controller->status(), PlayerStatus::idle);
+    EXPECT_TRUE(waitUntil([&] { return !controller->engine()->isPlaying(); }, 2000));
+}
+
+TEST_F(MpvPlayback, TracksAreListedAndSwitchable)
+{
+    const QString mkv = MediaFixtures::tracksMkv();
+    ASSERT_FALSE(mkv.isEmpty()) << MediaFixtures::lastError().toStdString();
+    server.setRoute(QStringLiteral("/movie/u/p/7.mkv"), MediaRoute::serveFile(mkv, "video/x-matroska"));
+    makeController();
+    StreamItem movie = live(server.url(QStringLiteral("/movie/u/p/7.mkv")));
+    movie.type = QStringLiteral("movie");
+    runTask(controller->playItem(movie, {.containerExtension = QStringLiteral("mkv")}));
+    EngineAdapter *engine = controller->engine();
+    ASSERT_TRUE(waitUntil([&] { return engine->listAudioTracks().size() == 2 && engine->listAudioTracks()[0].selected; }, 10000));
+    QList<TrackInfo> audio = engine->listAudioTracks();
+    EXPECT_EQ(audio[0].language, "eng");
+    EXPECT_EQ(audio[0].title, "English");
+    EXPECT_EQ(audio[1].language, "fra");
+    EXPECT_EQ(audio[1].title, QStringLiteral("Fran\u00e7ais"));
+    EXPECT_EQ(audio[0].channels, 2);
+    EXPECT_TRUE(audio[0].selected);
+    EXPECT_EQ(controller->audioTrackIds(), (QStringList{audio[0].id, audio[1].id}));
+    const QList<TrackInfo> subs = engine->listSubtitleTracks();
+    ASSERT_EQ(subs.size(), 1);
+    EXPECT_EQ(subs[0].language, "eng");
+
+    runTask(engine->selectAudioTrack(audio[1]));
+    EXPECT_TRUE(waitUntil([&] { return engine->listAudioTracks().value(1).selected; }, 5000));
+    EXPECT_FALSE(engine->listAudioTracks().value(0).selected);
+
+    runTask(engine->selectSubtitleTrack(subs[0]));
+    EXPECT_TRUE(waitUntil([&] { return engine->listSubtitleTracks().value(0).selected; }, 5000));
+    runTask(engine->selectSubtitleTrack(std::nullopt));
+    EXPECT_TRUE(waitUntil([&] { return !engine->listSubtitleTracks().value(0).selected; }, 5000));
+}
+
+struct FaultCase {
+    const char *name;
+    std::function<void(MediaServer &, const QString &ts)> arrange;
+};
+
+class MpvFaults : public MpvPlayback, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(MpvFaults, EachFaultReconnectsAboutOncePerSecondAndRecovers)
+{
+    const QString path = QStringLiteral("/live/u/p/9.ts");
+    GetParam().arrange(server, ts);
+    makeController({1000, 3000, 5000});
+    runTask(controller->playItem(live(server.url(path))));
+
+    // Once failing it reconnects about once a second: the first failure may
+    // fall inside the open and wait for the connect watchdog.
+    ASSERT_TRUE(waitUntil([&] { return !log(QStringLiteral("socket"), QStringLiteral("reconnect #")).isEmpty(); }, 6000))
+        << log(QStringLiteral("player")).join('\n').toStdString();
+    const int first = int(log(QStringLiteral("socket"), QStringLiteral("reconnect #")).size());
+    spinFor(5000);
+    const int reconnects = int(log(QStringLiteral("socket"), QStringLiteral("reconnect #")).size()) - first;
+    EXPECT_GE(reconnects, 2) << log(QStringLiteral("player")).join('\n').toStdString();
+    EXPECT_LE(reconnects, 7) << log(QStringLiteral("socket")).join('\n').toStdString();
+    EXPECT_FALSE(controller->lastError().isEmpty());
+
+    // The server is healthy again: playback comes back on its own.
+    const quint16 port = server.port();
+    server.close();
+    ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1"), port));
+    server.setRoute(path, MediaRoute::serveFile(ts));
+    EXPECT_TRUE(waitUntil([&] { return controller->status() == PlayerStatus::playing
+                                    && controller->engine()->videoWidth() == 320; },
+                          10000))
+        << playerStatusText(controller->status()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MpvFaults,
+    ::testing::Values(
+        FaultCase{"notFound", [](MediaServer &s, const QString &) { s.setRoute("/live/u/p/9.ts", MediaRoute::notFound()); }},
+        FaultCase{"refused", [](MediaServer &s, const QString &) { s.close(); }},
+        FaultCase{"garbage", [](MediaServer &s, const QString &) { s.setRoute("/live/u/p/9.ts", MediaRoute::garbage()); }},
+        FaultCase{"dropAfterBytes",
+                  [](MediaServer &s, const QString &ts) { s.setRoute("/live/u/p/9.ts", MediaRoute::dropAfter(ts, 48 * 1024)); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MpvPlayback, HangingServerTimesOutThenReconnects)
+{
+    const QString path = QStringLiteral("/live/u/p/9.ts");
+    server.setRoute(path, MediaRoute::hang());
+    makeController({1000, 2000, 5000});
+    runTask(controller->playItem(live(server.url(path))));
+    EXPECT_TRUE(waitUntil([&] { return !log(QStringLiteral("player"), QStringLiteral("connect timeout 10s on libmpv")).isEmpty(); }, 4000));
+    EXPECT_EQ(controller->status(), PlayerStatus::reconnecting);
+    EXPECT_TRUE(waitUntil([&] { return server.requestCount(path) >= 2; }, 3000)) << "reconnected after 1 s";
+}
+
+} // namespace
