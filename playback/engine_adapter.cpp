@@ -111,19 +111,20 @@ QCoro::Task<void> EngineAdapter::open(QString url, StreamHeaders headers, bool i
     QPointer<EngineAdapter> self(this);
     std::exception_ptr failure;
     try {
-        co_await applyBaseStreamOptions(*this);
-        if (!self)
-            co_return;
-        if (isVod) {
-            const PlayerPropertyList vod = vodStreamOptions();
-            co_await setProperties(vod);
-            if (!self)
-                co_return;
-        }
-        co_await setHttpHeaders(headers);
-        if (!self)
-            co_return;
-        co_await loadUrl(*validated);
+        // The options and headers are issued first and the load right behind
+        // them; the engine applies its requests in the order they were made,
+        // so no round trip is spent waiting between them.
+        QCoro::Task<void> base = applyBaseStreamOptions(*this);
+        const PlayerPropertyList vodOptions = isVod ? vodStreamOptions() : PlayerPropertyList{};
+        QCoro::Task<void> vod = setProperties(vodOptions);
+        QCoro::Task<void> httpHeaders = setHttpHeaders(headers);
+        const QString target = *validated;
+        QCoro::Task<void> load = loadUrl(target);
+        // These never fail: each refused value is skipped.
+        co_await std::move(base);
+        co_await std::move(vod);
+        co_await std::move(httpHeaders);
+        co_await std::move(load);
         if (!self)
             co_return;
         AppLog::instance().info(kTag, QStringLiteral("loadfile replace issued hwdec=auto cache=2.5s"));
