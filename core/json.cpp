@@ -2,7 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <sys/mman.h>
 
 JsonView JsonView::operator[](std::string_view key) const
 {
@@ -242,11 +247,65 @@ JsonView::MemberIterator JsonView::MemberRange::end() const
     return valid ? MemberIterator(obj.end()) : MemberIterator();
 }
 
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+// From this size on a reply's reader buffers are set up for huge pages.
+constexpr size_t kLargeInput = size_t(4) << 20;
+
+// Asks for huge pages on the whole 2 MiB blocks inside [data, data + bytes).
+// The reader's buffers come to many times a reply's size and are freshly
+// mapped for every document, so with ordinary pages a large catalogue costs
+// hundreds of thousands of page faults; with huge pages a few hundred. Only
+// advice: where the system has none, nothing changes.
+void adviseHugePages(const void *data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t begin = (uintptr_t(data) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    const uintptr_t end = (uintptr_t(data) + bytes) & ~uintptr_t(kHugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// Sets the parser up for `len` bytes with its buffers on huge pages and gives
+// back a padded copy of the text (on huge pages too); null when the buffers
+// could not be had, in which case the parser sets itself up as usual.
+std::unique_ptr<char[]> prepareLargeParse(simdjson::dom::parser &parser, std::string_view text)
+{
+    const size_t len = text.size();
+    if (parser.allocate(len) != simdjson::SUCCESS || parser.doc.allocate(len) != simdjson::SUCCESS)
+        return nullptr;
+    // The lower bounds of what the reader allocated for `len` bytes.
+    adviseHugePages(parser.doc.tape.get(), (len + 3) * sizeof(uint64_t));
+    adviseHugePages(parser.doc.string_buf.get(), 5 * len / 3 + simdjson::SIMDJSON_PADDING);
+    if (parser.implementation)
+        adviseHugePages(parser.implementation->structural_indexes.get(), len * sizeof(uint32_t));
+    std::unique_ptr<char[]> padded(new (std::nothrow) char[len + simdjson::SIMDJSON_PADDING]);
+    if (!padded)
+        return nullptr;
+    adviseHugePages(padded.get(), len);
+    std::memcpy(padded.get(), text.data(), len);
+    std::memset(padded.get() + len, 0, simdjson::SIMDJSON_PADDING);
+    return padded;
+}
+
+} // namespace
+
 JsonDoc JsonDoc::parse(std::string_view text)
 {
     JsonDoc doc;
     doc.m_impl = std::make_shared<Impl>();
-    auto result = doc.m_impl->parser.parse(text.data(), text.size(), true);
+    // The document keeps its own copies of every string, so the padded copy
+    // of a large text is only needed while it is read.
+    std::unique_ptr<char[]> padded;
+    if (text.size() >= kLargeInput)
+        padded = prepareLargeParse(doc.m_impl->parser, text);
+    auto result = padded ? doc.m_impl->parser.parse(padded.get(), text.size(), false)
+                         : doc.m_impl->parser.parse(text.data(), text.size(), true);
     if (result.error() != simdjson::SUCCESS) {
         doc.m_impl->error = simdjson::error_message(result.error());
         return doc;

@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -12,7 +13,26 @@
 #include <string>
 #include <unordered_map>
 
+#include <sys/mman.h>
+
 namespace {
+
+// Asks for huge pages on the whole 2 MiB blocks inside [data, data + bytes):
+// the item array of a large list is tens of MiB of fresh memory, and with
+// ordinary pages filling it costs a page fault every 4 KiB. Only advice.
+void adviseHugePages(const void *data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const uintptr_t begin = (uintptr_t(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (uintptr_t(data) + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 // The member keys an item reads. Each entry is read in one pass over its
 // members into these slots; the alias rules then look at the slots in order.
@@ -462,6 +482,7 @@ QList<StreamItem> parseStreamItemsWithThreads(JsonView list, const QString &type
         threads = qMax(1, QThread::idealThreadCount());
     if (count < kParallelThreshold || threads == 1) {
         items.reserve(count);
+        adviseHugePages(items.data(), size_t(items.capacity()) * sizeof(StreamItem));
         ItemReader reader{type};
         for (JsonView entry : list.elements()) {
             StreamItem &item = items.emplaceBack();
@@ -479,6 +500,8 @@ QList<StreamItem> parseStreamItemsWithThreads(JsonView list, const QString &type
     entries.reserve(size_t(count));
     for (JsonView entry : list.elements())
         entries.push_back(entry);
+    items.reserve(count);
+    adviseHugePages(items.data(), size_t(items.capacity()) * sizeof(StreamItem));
     items.resize(count);
     const int parts = int(qMin<qsizetype>(threads, (count + kParallelThreshold / 2 - 1) / (kParallelThreshold / 2)));
     std::vector<int> partIndexes(static_cast<size_t>(parts));
