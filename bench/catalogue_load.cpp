@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -226,18 +227,33 @@ size_t residentBytes()
     return got == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// Page faults so far (the process's minor faults): on a shared machine a
+// steadier measure of the memory work of a load than its time.
+long minorFaults()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 template <typename F>
-std::vector<double> timeRuns(int runs, F &&load, qsizetype *items)
+std::vector<double> timeRuns(int runs, F &&load, qsizetype *items, long *medianFaults = nullptr)
 {
     std::vector<double> ms;
+    std::vector<long> faults;
     for (int i = 0; i < runs; ++i) {
+        const long faultsBefore = minorFaults();
         QElapsedTimer t;
         t.start();
         const Catalogue c = load();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        faults.push_back(minorFaults() - faultsBefore);
         *items = c.itemCount();
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(faults.begin(), faults.end());
+    if (medianFaults)
+        *medianFaults = faults[faults.size() / 2];
     return ms;
 }
 
@@ -275,6 +291,7 @@ int main(int argc, char **argv)
     if (argc >= 5)
         runs = std::max(1, std::atoi(argv[4]));
 
+    const QString startLoad = loadAverage();
     const GeneratedCatalogue g = generateCatalogue(spec);
     std::printf("catalogue: %d live, %d movies, %d series; replies %.1f MiB\n", spec.liveCount, spec.movieCount,
                 spec.seriesCount, mib(double(g.totalBytes())));
@@ -293,9 +310,10 @@ int main(int argc, char **argv)
     }
 
     qsizetype appItems = 0, singleItems = 0, qItemsCount = 0;
-    const std::vector<double> appMs = timeRuns(runs, [&] { return loadWithApp(g); }, &appItems);
-    const std::vector<double> singleMs = timeRuns(runs, [&] { return loadWithApp(g, 1); }, &singleItems);
-    const std::vector<double> qMs = timeRuns(runs, [&] { return loadWithQJson(g); }, &qItemsCount);
+    long appFaults = 0, singleFaults = 0, qFaults = 0;
+    const std::vector<double> appMs = timeRuns(runs, [&] { return loadWithApp(g); }, &appItems, &appFaults);
+    const std::vector<double> singleMs = timeRuns(runs, [&] { return loadWithApp(g, 1); }, &singleItems, &singleFaults);
+    const std::vector<double> qMs = timeRuns(runs, [&] { return loadWithQJson(g); }, &qItemsCount, &qFaults);
     // The share of the JSON reader alone (a fresh document per reply, as the
     // app parses each reply when it arrives).
     std::vector<double> parseMs;
@@ -323,8 +341,10 @@ int main(int argc, char **argv)
                 runs, static_cast<long long>(qItemsCount));
     std::printf("speed-up: %.1fx (one thread: %.1fx; target >= 5x); whole catalogue under 500 ms: %s\n",
                 qMedian / appMedian, qMedian / singleMs[singleMs.size() / 2], appMedian < 500 ? "yes" : "no");
-    std::printf("threads available: %d; load average at start: %s\n", QThread::idealThreadCount(),
-                loadAverage().toLatin1().constData());
+    std::printf("page faults per load (median): app %ld, one thread %ld, QJsonDocument %ld\n", appFaults, singleFaults,
+                qFaults);
+    std::printf("threads available: %d; load average at start: %s, at end: %s\n", QThread::idealThreadCount(),
+                startLoad.toLatin1().constData(), loadAverage().toLatin1().constData());
     std::printf("memory held by the loaded catalogue: heap %.1f MiB, resident %.1f MiB; replies %.1f MiB; "
                 "heap/replies %.2f (target < 2.5)\n",
                 mib(double(heapAdded)), mib(double(rssAdded)), mib(double(g.totalBytes())),

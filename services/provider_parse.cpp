@@ -478,8 +478,11 @@ QList<StreamItem> parseStreamItemsWithThreads(JsonView list, const QString &type
     if (!list.isArray())
         return items;
     const qsizetype count = qsizetype(list.size());
+    // More workers than this only add per-worker caches: the reading is
+    // bound by memory, not by the cores.
+    constexpr int kMaxWorkers = 8;
     if (threads <= 0)
-        threads = qMax(1, QThread::idealThreadCount());
+        threads = qBound(1, QThread::idealThreadCount(), kMaxWorkers);
     if (count < kParallelThreshold || threads == 1) {
         items.reserve(count);
         adviseHugePages(items.data(), size_t(items.capacity()) * sizeof(StreamItem));
