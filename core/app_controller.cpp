@@ -4,6 +4,7 @@
 #include "core/crash_log.h"
 #include "core/startup.h"
 #include "core/watch_history_store.h"
+#include "playback/native_player_view.h"
 
 AppController::AppController(AppControllerDeps deps, QObject *parent)
     : QObject(parent), m_deps(std::move(deps))
@@ -116,15 +117,16 @@ QCoro::Task<void> AppController::refresh(QString playlistId)
         if (!current())
             co_return;
         try {
-            QString deviceId = m_deviceStatus.deviceId;
-            if (deviceId.isEmpty() && m_deps.deviceId) {
-                deviceId = co_await m_deps.deviceId->resolveDeviceId();
+            QString fallbackId = m_deviceStatus.deviceId;
+            if (fallbackId.isEmpty() && m_deps.deviceId) {
+                QString resolved = co_await m_deps.deviceId->resolveDeviceId();
                 if (!current())
                     co_return;
+                fallbackId = resolved;
             }
             DeviceStatus fallback = m_deviceStatus;
             fallback.route = GateRoute::home;
-            fallback.deviceId = deviceId;
+            fallback.deviceId = fallbackId;
             m_deviceStatus = fallback;
             if (firstRun)
                 m_gateRoute = GateRoute::home;
@@ -166,10 +168,6 @@ QCoro::Task<void> AppController::selectEngine(PlayerEngine engine)
     co_return;
 }
 
-void AppController::refreshNowNext()
-{
-    // Filled in by the programme guide: nothing to refresh without it.
-}
 
 void AppController::dispose()
 {
@@ -186,6 +184,9 @@ void AppController::dispose()
     if (m_settingsListener)
         disconnect(m_settingsListener);
     m_settings->dispose();
+    // Nothing may draw from the player once it is gone.
+    if (m_videoOutput)
+        m_videoOutput->detach();
     disposeEngine();
     releaseKeepAwake();
     disconnect(this, &AppController::changed, nullptr, nullptr);

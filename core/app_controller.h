@@ -8,6 +8,8 @@
 #include "playback/playback_types.h"
 #include "services/device_playlist.h"
 #include "services/device_status.h"
+#include "services/epg_service.h"
+#include "services/epg_types.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -22,6 +24,9 @@
 class AppSettings;
 class WatchHistoryStore;
 class OpenCompletion;
+class EpgCalls;
+class FrameSource;
+class MpvVideoOutput;
 
 // The single change-notifying controller of the running app: it owns the
 // settings, the watch history, the services, the device status, the stage and
@@ -44,6 +49,10 @@ class AppController : public QObject {
     Q_PROPERTY(bool playerBusy READ playerBusy NOTIFY changed)
     Q_PROPERTY(QString qualityLabel READ qualityLabel NOTIFY changed)
     Q_PROPERTY(QString containerLabel READ containerLabel NOTIFY changed)
+    Q_PROPERTY(QObject *videoOutput READ videoOutputObject NOTIFY changed)
+    Q_PROPERTY(int playerSurface READ playerSurfaceIndex NOTIFY changed)
+    Q_PROPERTY(QString nowTitle READ nowTitle NOTIFY changed)
+    Q_PROPERTY(QString nextTitle READ nextTitle NOTIFY changed)
 
 public:
     explicit AppController(AppControllerDeps deps, QObject *parent = nullptr);
@@ -117,10 +126,53 @@ public:
     // Records the stored engine choice; playback always runs on libmpv.
     QCoro::Task<void> selectEngine(PlayerEngine engine);
 
-    // ---- EPG ----
+    // ---- EPG (services/epg_app_controller.cpp) ----
     // The 20 s tick of the current live channel's now/next titles.
     void refreshNowNext();
     bool nowNextTimerActive() const { return m_nowNextTimer && m_nowNextTimer->isActive(); }
+    EpgService *epg();
+    // The provider's EPG actions (the API client); without them every
+    // listing is empty.
+    void setEpgCalls(std::shared_ptr<EpgCalls> calls);
+    void setEpgService(std::shared_ptr<EpgService> service);
+    // Never fails; applies the listing when the item is still current.
+    QCoro::Task<void> loadEpgForChannel(StreamItem item, bool full = false);
+    void applyNowNext(const std::optional<EpgListing> &listing, bool notify = true);
+    // Completes at once; the warm-up runs 300 ms after the last call.
+    void warmEpg(QList<StreamItem> items, int aroundIndex = 0, QString focusedId = {});
+    void preemptBackgroundEpg();
+    // Fail only with EpgAborted.
+    QCoro::Task<EpgListing> fetchShortEpg(QString channelId);
+    QCoro::Task<EpgListing> fetchFullEpg(QString channelId);
+    const std::optional<EpgListing> &currentEpg() const { return m_currentEpg; }
+    const QString &nowTitle() const { return m_nowTitle; }
+    const QString &nextTitle() const { return m_nextTitle; }
+    bool epgWarmPending() const { return m_epgWarmTimer && m_epgWarmTimer->isActive(); }
+
+    // ---- video surface and controls (playback/player_surface.cpp, playback/playback_controls.cpp) ----
+    // Without a hand-over wait (the home screen's start, the player's start).
+    void setPlayerSurface(PlayerSurface surface);
+    // Passes through none, waiting two frames and 80 ms per step.
+    QCoro::Task<void> switchPlayerSurface(PlayerSurface target);
+    QCoro::Task<void> awaitSurfaceSettle();
+    // The frames a hand-over waits for (the app window's by default).
+    void setFrameSource(std::shared_ptr<FrameSource> source);
+    // The render output on the engine's libmpv player (none without one).
+    MpvVideoOutput *videoOutput();
+    QObject *videoOutputObject();
+    int playerSurfaceIndex() const { return int(m_playerSurface); }
+    QCoro::Task<void> pausePlayback();
+    QCoro::Task<void> seekTo(qint64 targetMs);
+    QCoro::Task<void> seekBy(int seconds);
+    QCoro::Task<void> cycleSpeed();
+    QCoro::Task<void> cycleAspect();
+    QCoro::Task<void> changeVolume(double step);
+    QCoro::Task<QList<TrackInfo>> listAudioTracks();
+    QCoro::Task<void> selectAudioTrack(TrackInfo row);
+    QCoro::Task<QList<TrackInfo>> listSubtitleTracks();
+    QCoro::Task<void> selectSubtitleTrack(std::optional<TrackInfo> row);
+    QCoro::Task<void> zap(int step);
+    QString engineInfoLabel() const;
 
     // ---- playback (playback/app_controller_playback.cpp) ----
     struct PlayOptions {
@@ -263,4 +315,25 @@ private:
     // EPG
     QTimer *m_nowNextTimer = nullptr;
     QTimer *m_epgWarmTimer = nullptr;
+    struct PendingWarm {
+        QList<StreamItem> items;
+        int aroundIndex = 0;
+        QString focusedId;
+    };
+    EpgFetch epgFetch(bool full);
+    QCoro::Task<void> runEpgWarmUp(PendingWarm warm);
+    std::shared_ptr<EpgService> m_epg;
+    std::shared_ptr<EpgCalls> m_epgCalls;
+    PendingWarm m_pendingWarm;
+    std::optional<EpgListing> m_currentEpg;
+    QString m_nowTitle;
+    QString m_nextTitle;
+
+    // video surface
+    quint64 m_surfaceToken = 0;
+    std::shared_ptr<FrameSource> m_frameSource;
+    QPointer<MpvVideoOutput> m_videoOutput;
 };
+
+// The warm-up window around `centre`: the centre first, then two either side.
+QStringList pickWarmWindow(const QStringList &ids, int centre);

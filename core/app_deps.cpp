@@ -1,6 +1,7 @@
 #include "core/app_services.h"
 #include "core/remote_theme_source.h"
 #include "playback/engine_adapter.h"
+#include "playback/keep_awake_system.h"
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
 #include "services/device_identity.h"
@@ -18,6 +19,8 @@ AppControllerDeps AppControllerDeps::production()
     deps.catalogue = std::make_shared<ProviderCatalogueLoader>(providerApi);
     // The backend's appearance document, applied in the background by the first load.
     deps.remoteTheme = std::make_shared<BackendRemoteThemeSource>();
+    // The display stays on while streams play (the desktop's screensaver inhibit).
+    deps.keepAwake = std::make_shared<SystemKeepAwake>();
     // The one player of the app, on libmpv.
     deps.mediaPlayer = createMpvMediaPlayer;
     return deps;
