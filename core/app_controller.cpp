@@ -12,6 +12,8 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
     m_settings = new AppSettings(this);
     m_history = new WatchHistoryStore(this);
     initPlayback();
+    if (m_deps.epgCalls)
+        setEpgCalls(m_deps.epgCalls(this));
 }
 
 AppController::~AppController()

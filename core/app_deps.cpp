@@ -1,10 +1,16 @@
 #include "core/app_services.h"
+#include "core/app_controller.h"
 #include "core/remote_theme_source.h"
 #include "playback/engine_adapter.h"
 #include "playback/keep_awake_system.h"
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
 #include "services/device_identity.h"
+#include "services/epg_api.h"
+#include "services/provider_credentials.h"
+#include "services/provider_playback_services.h"
+
+#include <QPointer>
 
 AppControllerDeps AppControllerDeps::production()
 {
@@ -23,5 +29,15 @@ AppControllerDeps AppControllerDeps::production()
     deps.keepAwake = std::make_shared<SystemKeepAwake>();
     // The one player of the app, on libmpv.
     deps.mediaPlayer = createMpvMediaPlayer;
+    // Stream URLs on the current origin, series episodes and the guide work
+    // around a stream open.
+    deps.playback = std::make_shared<ProviderPlaybackServices>(providerApi);
+    // The guide calls use the credentials of the controller's device status.
+    deps.epgCalls = [providerApi](AppController *controller) -> std::shared_ptr<EpgCalls> {
+        QPointer<AppController> owner = controller;
+        return std::make_shared<ApiEpgCalls>(providerApi, [owner] {
+            return owner ? providerCredentials(owner->deviceStatus()) : ProviderCredentials{};
+        });
+    };
     return deps;
 }

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 class AppController;
+class EpgCalls;
 class KeepAwake;
 class MediaPlayer;
 struct StreamItem;
@@ -110,6 +111,9 @@ struct AppControllerDeps {
     std::shared_ptr<KeepAwake> keepAwake;
     std::shared_ptr<PlaybackServices> playback;
     PlaybackTimings playbackTimings;
+    // The guide calls; made per controller because they ask it for the
+    // provider credentials of its device status.
+    std::function<std::shared_ptr<EpgCalls>(AppController *)> epgCalls;
 
     // The real services of the app.
     static AppControllerDeps production();

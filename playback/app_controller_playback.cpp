@@ -262,6 +262,10 @@ void AppController::presentItem(const StreamItem &item, const std::optional<Stre
 {
     const StreamItem &s = shown ? *shown : item;
     m_currentItem = item;
+    // The guide of the previous channel must not show over the new item.
+    m_nowTitle.clear();
+    m_nextTitle.clear();
+    m_currentEpg.reset();
     if (s.type == QLatin1String("radio")) {
         m_containerLabel = s.codec.isEmpty() ? QStringLiteral("MP3") : s.codec;
         m_qualityLabel = s.bitrate.isEmpty() ? kDash : s.bitrate + QStringLiteral(" kbps");

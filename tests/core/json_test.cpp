@@ -78,3 +78,24 @@ TEST(Json, OrderedWriterKeepsInsertionOrder)
     doc["m"] = 2.0;
     EXPECT_EQ(toJsonBytes(doc), QByteArray("{\"z\":1,\"a\":\"é\",\"m\":2.0}"));
 }
+
+// Replies of several MiB take the reader's large-buffer path.
+TEST(Json, LargeRepliesParseWholeAndTruncatedOnesFail)
+{
+    QByteArray text = "[";
+    for (int i = 0; i < 80000; ++i) {
+        if (i)
+            text += ',';
+        text += R"({"stream_id":)" + QByteArray::number(i) + R"(,"name":"Channel \u00e9 )" + QByteArray::number(i)
+                + R"(","rating":7.5})";
+    }
+    text += R"(,"tail \"quoted\"\n"])";
+    ASSERT_GT(text.size(), 4 * 1024 * 1024);
+    const JsonDoc doc = JsonDoc::parse(text);
+    ASSERT_TRUE(doc.ok()) << doc.error().toStdString();
+    EXPECT_EQ(doc.root().size(), 80001u);
+    EXPECT_EQ(doc.root().at(79999)["stream_id"].toLooseInt(), 79999);
+    EXPECT_EQ(doc.root().at(12345)["name"].toText(), QStringLiteral("Channel \u00e9 12345"));
+    EXPECT_EQ(doc.root().at(80000).toText(), QStringLiteral("tail \"quoted\"\n"));
+    EXPECT_FALSE(JsonDoc::parse(text.left(text.size() - 1)).ok());
+}
