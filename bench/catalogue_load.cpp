@@ -275,26 +275,26 @@ double mib(double bytes)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    CatalogueSpec spec;
-    spec.liveCount = 50000;
-    spec.movieCount = 150000;
-    spec.seriesCount = 20000;
-    spec.liveCategories = 400;
-    spec.movieCategories = 300;
-    spec.seriesCategories = 120;
+    CatalogueShape shape;
+    shape.liveCount = 50000;
+    shape.movieCount = 150000;
+    shape.seriesCount = 20000;
+    shape.liveCategories = 400;
+    shape.movieCategories = 300;
+    shape.seriesCategories = 120;
     int runs = 5;
     if (argc >= 4) {
-        spec.liveCount = std::atoi(argv[1]);
-        spec.movieCount = std::atoi(argv[2]);
-        spec.seriesCount = std::atoi(argv[3]);
+        shape.liveCount = std::atoi(argv[1]);
+        shape.movieCount = std::atoi(argv[2]);
+        shape.seriesCount = std::atoi(argv[3]);
     }
     if (argc >= 5)
         runs = std::max(1, std::atoi(argv[4]));
 
     const QString startLoad = loadAverage();
-    const GeneratedCatalogue g = generateCatalogue(spec);
-    std::printf("catalogue: %d live, %d movies, %d series; replies %.1f MiB\n", spec.liveCount, spec.movieCount,
-                spec.seriesCount, mib(double(g.totalBytes())));
+    const GeneratedCatalogue g = generateCatalogue(shape);
+    std::printf("catalogue: %d live, %d movies, %d series; replies %.1f MiB\n", shape.liveCount, shape.movieCount,
+                shape.seriesCount, mib(double(g.totalBytes())));
 
     // Memory first, on a quiet heap: what the loaded models keep once the
     // parsed documents are gone.

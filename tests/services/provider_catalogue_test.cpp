@@ -39,7 +39,7 @@ protected:
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<ProviderCatalogueLoader> loader;
     std::unique_ptr<AppController> controller;
-    CatalogueSpec spec;
+    CatalogueShape shape;
 
     void SetUp() override
     {
@@ -55,13 +55,13 @@ protected:
 
         provider = std::make_unique<FakeProvider>(server, kApiPath, kRadioPath);
         provider->setAccount(kUser, kPassword);
-        spec.liveCount = 25;
-        spec.movieCount = 40;
-        spec.seriesCount = 12;
-        spec.liveCategories = 5;
-        spec.movieCategories = 6;
-        spec.seriesCategories = 3;
-        provider->setCatalogue(spec);
+        shape.liveCount = 25;
+        shape.movieCount = 40;
+        shape.seriesCount = 12;
+        shape.liveCategories = 5;
+        shape.movieCategories = 6;
+        shape.seriesCategories = 3;
+        provider->setCatalogue(shape);
         provider->setRadioDirectory(FakeReply::json(
             R"j([{"id":"d1","name":"Directory One","url":"http://radio.test/shared.aac"},
                  {"id":"d2","name":"Directory Two","url":"http://radio.test/two.ogg"}])j"));
@@ -140,12 +140,12 @@ TEST_F(ProviderCatalogue, SixActionsInOrderWithExactQueries)
     }
     EXPECT_EQ(requests[6].target, QByteArray("/api/radios"));
 
-    EXPECT_EQ(controller->liveCategories().size(), spec.liveCategories);
-    EXPECT_EQ(controller->liveItems().size(), spec.liveCount);
-    EXPECT_EQ(controller->vodCategories().size(), spec.movieCategories);
-    EXPECT_EQ(controller->vodItems().size(), spec.movieCount);
-    EXPECT_EQ(controller->seriesCategories().size(), spec.seriesCategories);
-    EXPECT_EQ(controller->seriesItems().size(), spec.seriesCount);
+    EXPECT_EQ(controller->liveCategories().size(), shape.liveCategories);
+    EXPECT_EQ(controller->liveItems().size(), shape.liveCount);
+    EXPECT_EQ(controller->vodCategories().size(), shape.movieCategories);
+    EXPECT_EQ(controller->vodItems().size(), shape.movieCount);
+    EXPECT_EQ(controller->seriesCategories().size(), shape.seriesCategories);
+    EXPECT_EQ(controller->seriesItems().size(), shape.seriesCount);
     EXPECT_EQ(controller->vodItems().first().type, QStringLiteral("movie"));
     EXPECT_EQ(controller->seriesItems().first().type, QStringLiteral("series"));
     ASSERT_TRUE(controller->currentItem().has_value());
@@ -166,7 +166,7 @@ TEST_F(ProviderCatalogue, CredentialsFallBackToDeviceIdAndDefaultPassword)
     provider->setAccount(status.deviceId, s.defaultApiPassword);
     load(false);
     EXPECT_TRUE(provider->violations().isEmpty()) << provider->violations().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(controller->liveItems().size(), spec.liveCount);
+    EXPECT_EQ(controller->liveItems().size(), shape.liveCount);
 }
 
 TEST_F(ProviderCatalogue, FailureAtEachStepResetsOrKeeps)
@@ -184,7 +184,7 @@ TEST_F(ProviderCatalogue, FailureAtEachStepResetsOrKeeps)
         for (bool reset : {false, true}) {
             SCOPED_TRACE(kActions[step].toStdString() + (reset ? " with reset, " : " without reset, ")
                          + failures[step].first);
-            provider->setCatalogue(spec);
+            provider->setCatalogue(shape);
             provider->setActionReply(kActions[step], failures[step].second);
             fillWithEarlierValues();
             controller->setRadios({});
@@ -202,8 +202,8 @@ TEST_F(ProviderCatalogue, FailureAtEachStepResetsOrKeeps)
             const qsizetype counts[6] = {controller->liveCategories().size(), controller->liveItems().size(),
                                          controller->vodCategories().size(), controller->vodItems().size(),
                                          controller->seriesCategories().size(), controller->seriesItems().size()};
-            const qsizetype fresh[6] = {spec.liveCategories, spec.liveCount, spec.movieCategories,
-                                        spec.movieCount, spec.seriesCategories, spec.seriesCount};
+            const qsizetype fresh[6] = {shape.liveCategories, shape.liveCount, shape.movieCategories,
+                                        shape.movieCount, shape.seriesCategories, shape.seriesCount};
             for (int i = 0; i < 6; ++i) {
                 if (reset)
                     EXPECT_EQ(counts[i], 0) << "list " << i;
@@ -226,7 +226,7 @@ TEST_F(ProviderCatalogue, ObjectInPlaceOfAListIsAnEmptyList)
     provider->setActionReply(QStringLiteral("get_vod_streams"), FakeReply::json(R"j({"stream_id":5,"name":"x"})j"));
     load(false);
     EXPECT_TRUE(controller->vodItems().isEmpty());
-    EXPECT_EQ(controller->seriesItems().size(), spec.seriesCount); // the load went on
+    EXPECT_EQ(controller->seriesItems().size(), shape.seriesCount); // the load went on
 }
 
 TEST_F(ProviderCatalogue, StartupChannel)

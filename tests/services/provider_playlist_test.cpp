@@ -64,11 +64,11 @@ protected:
         OriginManager::instance().resetForTesting();
 
         provider = std::make_unique<FakeProvider>(server, s.providerApiPath, s.radioDirectoryPath);
-        CatalogueSpec spec;
-        spec.liveCount = 0; // nothing to start playing after a switch
-        spec.movieCount = 7;
-        spec.seriesCount = 3;
-        provider->setCatalogue(spec);
+        CatalogueShape shape;
+        shape.liveCount = 0; // nothing to start playing after a switch
+        shape.movieCount = 7;
+        shape.seriesCount = 3;
+        provider->setCatalogue(shape);
         provider->setAccount(QStringLiteral("first"), QStringLiteral("pw1"));
         server.routePrefix("*", s.deviceRegisterPath, FakeReply::json(R"j({"status":"ACTIVE","playlists":[
             {"id":"p1","name":"One","username":"first","password":"pw1","is_active":true},

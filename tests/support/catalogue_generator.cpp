@@ -107,9 +107,9 @@ QByteArray categories(Rng &rng, int count, int idBase, bool live)
     return QByteArray::fromStdString(out);
 }
 
-std::string art(const CatalogueSpec &spec, const char *kind, qint64 id, const char *ext)
+std::string art(const CatalogueShape &shape, const char *kind, qint64 id, const char *ext)
 {
-    return spec.artBase.toStdString() + "/" + kind + "/" + num(id) + "." + ext;
+    return shape.artBase.toStdString() + "/" + kind + "/" + num(id) + "." + ext;
 }
 
 std::string titleFor(quint64 seed, qint64 id)
@@ -149,32 +149,32 @@ qint64 GeneratedCatalogue::totalBytes() const
         + seriesCategories.size() + series.size();
 }
 
-GeneratedCatalogue generateCatalogue(const CatalogueSpec &spec)
+GeneratedCatalogue generateCatalogue(const CatalogueShape &shape)
 {
-    Rng rng(spec.seed);
+    Rng rng(shape.seed);
     GeneratedCatalogue c;
-    c.liveCategories = categories(rng, spec.liveCategories, 1, true);
-    c.vodCategories = categories(rng, spec.movieCategories, 100, false);
-    c.seriesCategories = categories(rng, spec.seriesCategories, 300, false);
+    c.liveCategories = categories(rng, shape.liveCategories, 1, true);
+    c.vodCategories = categories(rng, shape.movieCategories, 100, false);
+    c.seriesCategories = categories(rng, shape.seriesCategories, 300, false);
     const qint64 added = 1650000000;
 
     std::string out;
-    out.reserve(size_t(spec.liveCount) * 420 + 2);
+    out.reserve(size_t(shape.liveCount) * 420 + 2);
     out += '[';
-    for (int i = 1; i <= spec.liveCount; ++i) {
+    for (int i = 1; i <= shape.liveCount; ++i) {
         if (i > 1)
             out += ',';
         const std::string country = rng.pick(kCountries);
         const std::string word = rng.pick(kChannelWords);
         const std::string name = country + ": " + word + " " + num(1 + rng.below(30)) + " " + rng.pick(kQualities);
-        const int cat = 1 + rng.below(qMax(1, spec.liveCategories));
+        const int cat = 1 + rng.below(qMax(1, shape.liveCategories));
         out += '{';
         key(out, "num"); out += num(i); out += ',';
         key(out, "name"); appendString(out, name); out += ',';
         key(out, "stream_type"); appendString(out, "live"); out += ',';
         key(out, "stream_id"); out += num(i); out += ',';
         key(out, "stream_icon");
-        appendString(out, rng.chance(85) ? art(spec, "live", i, "png") : std::string()); out += ',';
+        appendString(out, rng.chance(85) ? art(shape, "live", i, "png") : std::string()); out += ',';
         key(out, "epg_channel_id");
         if (rng.chance(80)) {
             std::string epg = word + num(i) + "." + country;
@@ -199,15 +199,15 @@ GeneratedCatalogue generateCatalogue(const CatalogueSpec &spec)
     c.liveStreams = QByteArray::fromStdString(out);
 
     out.clear();
-    out.reserve(size_t(spec.movieCount) * 480 + 2);
+    out.reserve(size_t(shape.movieCount) * 480 + 2);
     out += '[';
-    for (int i = 1; i <= spec.movieCount; ++i) {
+    for (int i = 1; i <= shape.movieCount; ++i) {
         if (i > 1)
             out += ',';
         const qint64 id = kGeneratedMovieIdBase + i;
-        const std::string title = titleFor(spec.seed, id);
-        const int year = yearFor(spec.seed, id);
-        const int cat = 100 + rng.below(qMax(1, spec.movieCategories));
+        const std::string title = titleFor(shape.seed, id);
+        const int year = yearFor(shape.seed, id);
+        const int cat = 100 + rng.below(qMax(1, shape.movieCategories));
         int tenths = 0;
         const std::string r = rating(rng, &tenths);
         out += '{';
@@ -217,7 +217,7 @@ GeneratedCatalogue generateCatalogue(const CatalogueSpec &spec)
         key(out, "year"); appendString(out, num(year)); out += ',';
         key(out, "stream_type"); appendString(out, "movie"); out += ',';
         key(out, "stream_id"); out += num(id); out += ',';
-        key(out, "stream_icon"); appendString(out, art(spec, "movie", id, "jpg")); out += ',';
+        key(out, "stream_icon"); appendString(out, art(shape, "movie", id, "jpg")); out += ',';
         key(out, "rating");
         if (rng.chance(70))
             appendString(out, r);
@@ -238,15 +238,15 @@ GeneratedCatalogue generateCatalogue(const CatalogueSpec &spec)
     c.vodStreams = QByteArray::fromStdString(out);
 
     out.clear();
-    out.reserve(size_t(spec.seriesCount) * 900 + 2);
+    out.reserve(size_t(shape.seriesCount) * 900 + 2);
     out += '[';
-    for (int i = 1; i <= spec.seriesCount; ++i) {
+    for (int i = 1; i <= shape.seriesCount; ++i) {
         if (i > 1)
             out += ',';
         const qint64 id = kGeneratedSeriesIdBase + i;
-        const std::string title = titleFor(spec.seed, id);
-        const int year = yearFor(spec.seed, id);
-        const int cat = 300 + rng.below(qMax(1, spec.seriesCategories));
+        const std::string title = titleFor(shape.seed, id);
+        const int year = yearFor(shape.seed, id);
+        const int cat = 300 + rng.below(qMax(1, shape.seriesCategories));
         int tenths = 0;
         const std::string r = rating(rng, &tenths);
         const std::string genre = std::string(rng.pick(kGenres)) + ", " + rng.pick(kGenres);
@@ -257,7 +257,7 @@ GeneratedCatalogue generateCatalogue(const CatalogueSpec &spec)
         key(out, "year"); appendString(out, num(year)); out += ',';
         key(out, "stream_type"); appendString(out, "series"); out += ',';
         key(out, "series_id"); out += num(id); out += ',';
-        key(out, "cover"); appendString(out, art(spec, "series", id, "jpg")); out += ',';
+        key(out, "cover"); appendString(out, art(shape, "series", id, "jpg")); out += ',';
         key(out, "plot");
         appendString(out, "When the " + std::string(rng.pick(kTitleB)) + " falls silent, " + rng.pick(kPeople)
                               + " must decide what to keep and what to give up.");
@@ -270,7 +270,7 @@ GeneratedCatalogue generateCatalogue(const CatalogueSpec &spec)
         key(out, "rating"); appendString(out, r); out += ',';
         key(out, "rating_5based"); out += num(tenths / 20); out += ',';
         key(out, "backdrop_path"); out += "[";
-        appendString(out, art(spec, "backdrop", id, "jpg"));
+        appendString(out, art(shape, "backdrop", id, "jpg"));
         out += "],";
         key(out, "youtube_trailer"); appendString(out, ""); out += ',';
         key(out, "episode_run_time"); appendString(out, num(20 + rng.below(40))); out += ',';
@@ -283,16 +283,16 @@ GeneratedCatalogue generateCatalogue(const CatalogueSpec &spec)
     return c;
 }
 
-QByteArray generateVodInfo(const CatalogueSpec &spec, const QString &vodId)
+QByteArray generateVodInfo(const CatalogueShape &shape, const QString &vodId)
 {
     const qint64 id = vodId.toLongLong();
-    Rng rng(spec.seed ^ quint64(id));
-    const std::string title = titleFor(spec.seed, id);
-    const int year = yearFor(spec.seed, id);
+    Rng rng(shape.seed ^ quint64(id));
+    const std::string title = titleFor(shape.seed, id);
+    const int year = yearFor(shape.seed, id);
     std::string out = "{\"info\":{";
     key(out, "name"); appendString(out, title); out += ',';
-    key(out, "movie_image"); appendString(out, art(spec, "movie", id, "jpg")); out += ',';
-    key(out, "backdrop_path"); out += "["; appendString(out, art(spec, "backdrop", id, "jpg")); out += "],";
+    key(out, "movie_image"); appendString(out, art(shape, "movie", id, "jpg")); out += ',';
+    key(out, "backdrop_path"); out += "["; appendString(out, art(shape, "backdrop", id, "jpg")); out += "],";
     key(out, "plot"); appendString(out, "A story of " + std::string(rng.pick(kTitleB)) + " and " + rng.pick(kTitleB) + "."); out += ',';
     key(out, "cast"); appendString(out, std::string(rng.pick(kPeople)) + ", " + rng.pick(kPeople)); out += ',';
     key(out, "director"); appendString(out, rng.pick(kPeople)); out += ',';
@@ -309,16 +309,16 @@ QByteArray generateVodInfo(const CatalogueSpec &spec, const QString &vodId)
     return QByteArray::fromStdString(out);
 }
 
-QByteArray generateSeriesInfo(const CatalogueSpec &spec, const QString &seriesId)
+QByteArray generateSeriesInfo(const CatalogueShape &shape, const QString &seriesId)
 {
     const qint64 id = seriesId.toLongLong();
-    Rng rng(spec.seed ^ quint64(id));
-    const std::string title = titleFor(spec.seed, id);
-    const int year = yearFor(spec.seed, id);
+    Rng rng(shape.seed ^ quint64(id));
+    const std::string title = titleFor(shape.seed, id);
+    const int year = yearFor(shape.seed, id);
     const int seasons = 1 + rng.below(4);
     std::string out = "{\"seasons\":[],\"info\":{";
     key(out, "name"); appendString(out, title); out += ',';
-    key(out, "cover"); appendString(out, art(spec, "series", id, "jpg")); out += ',';
+    key(out, "cover"); appendString(out, art(shape, "series", id, "jpg")); out += ',';
     key(out, "plot"); appendString(out, "Season after season, the " + std::string(rng.pick(kTitleB)) + " keeps its secrets."); out += ',';
     key(out, "cast"); appendString(out, std::string(rng.pick(kPeople)) + ", " + rng.pick(kPeople)); out += ',';
     key(out, "director"); appendString(out, rng.pick(kPeople)); out += ',';

@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
-struct CatalogueSpec {
+struct CatalogueShape {
     int liveCount = 300;
     int movieCount = 600;
     int seriesCount = 120;
@@ -35,7 +35,7 @@ struct GeneratedCatalogue {
     qint64 totalBytes() const;
 };
 
-GeneratedCatalogue generateCatalogue(const CatalogueSpec &spec);
+GeneratedCatalogue generateCatalogue(const CatalogueShape &shape);
 
 // Ids the generator gives: live 1..n, movies 100000+i, series 500000+i.
 constexpr int kGeneratedMovieIdBase = 100000;
@@ -43,5 +43,5 @@ constexpr int kGeneratedSeriesIdBase = 500000;
 
 // Details replies for one generated movie or series id, in the shapes of
 // "get_vod_info" and "get_series_info" (seasons as an object of lists).
-QByteArray generateVodInfo(const CatalogueSpec &spec, const QString &vodId);
-QByteArray generateSeriesInfo(const CatalogueSpec &spec, const QString &seriesId);
+QByteArray generateVodInfo(const CatalogueShape &shape, const QString &vodId);
+QByteArray generateSeriesInfo(const CatalogueShape &shape, const QString &seriesId);

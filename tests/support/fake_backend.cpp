@@ -51,13 +51,13 @@ bool parseRange(const QByteArray &value, qint64 size, qint64 *from, qint64 *to)
     const QByteArray v = value.trimmed();
     if (!v.startsWith("bytes=") || v.contains(','))
         return false;
-    const QByteArray spec = v.mid(6);
-    const int dash = spec.indexOf('-');
+    const QByteArray shape = v.mid(6);
+    const int dash = shape.indexOf('-');
     if (dash < 0)
         return false;
     bool okFrom = false, okTo = true;
-    const QByteArray a = spec.left(dash).trimmed();
-    const QByteArray b = spec.mid(dash + 1).trimmed();
+    const QByteArray a = shape.left(dash).trimmed();
+    const QByteArray b = shape.mid(dash + 1).trimmed();
     if (a.isEmpty()) {
         // A suffix range: the last N bytes.
         const qint64 n = b.toLongLong(&okTo);

@@ -13,10 +13,10 @@ void FakeProvider::setAccount(const QString &userName, const QString &password)
     m_password = password;
 }
 
-void FakeProvider::setCatalogue(const CatalogueSpec &spec)
+void FakeProvider::setCatalogue(const CatalogueShape &shape)
 {
-    m_spec = spec;
-    m_catalogue = generateCatalogue(spec);
+    m_spec = shape;
+    m_catalogue = generateCatalogue(shape);
     m_hasCatalogue = true;
 }
 

@@ -20,7 +20,7 @@ public:
 
     void setAccount(const QString &userName, const QString &password);
     // Serves this generated catalogue (and details made up for its ids).
-    void setCatalogue(const CatalogueSpec &spec);
+    void setCatalogue(const CatalogueShape &shape);
     // Answers one action with a scripted reply instead (any status, late,
     // garbage ...). Wins over the catalogue.
     void setActionReply(const QString &action, const FakeReply &reply);
@@ -45,7 +45,7 @@ private:
 
     QString m_userName = QStringLiteral("demo");
     QString m_password = QStringLiteral("demo");
-    CatalogueSpec m_spec;
+    CatalogueShape m_spec;
     GeneratedCatalogue m_catalogue;
     bool m_hasCatalogue = false;
     QHash<QString, FakeHandler> m_handlers;

@@ -124,18 +124,18 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    CatalogueSpec spec;
-    spec.liveCount = qMax(0, cli.value(QStringLiteral("live")).toInt());
-    spec.movieCount = qMax(0, cli.value(QStringLiteral("movies")).toInt());
-    spec.seriesCount = qMax(0, cli.value(QStringLiteral("series")).toInt());
-    spec.liveCategories = qBound(1, spec.liveCount / 50, 400);
-    spec.movieCategories = qBound(1, spec.movieCount / 200, 300);
-    spec.seriesCategories = qBound(1, spec.seriesCount / 60, 120);
-    spec.artBase = server.url(QStringLiteral("/art"));
+    CatalogueShape shape;
+    shape.liveCount = qMax(0, cli.value(QStringLiteral("live")).toInt());
+    shape.movieCount = qMax(0, cli.value(QStringLiteral("movies")).toInt());
+    shape.seriesCount = qMax(0, cli.value(QStringLiteral("series")).toInt());
+    shape.liveCategories = qBound(1, shape.liveCount / 50, 400);
+    shape.movieCategories = qBound(1, shape.movieCount / 200, 300);
+    shape.seriesCategories = qBound(1, shape.seriesCount / 60, 120);
+    shape.artBase = server.url(QStringLiteral("/art"));
 
     FakeProvider provider(server, kProviderPath, kRadioPath);
     provider.setAccount(kUser, kPassword);
-    provider.setCatalogue(spec);
+    provider.setCatalogue(shape);
     provider.setRadioDirectory(FakeReply::json(radioDirectoryJson()));
 
     server.route("*", kProbePath, FakeReply::empty(204));
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    out << "demo backend on " << base << ": " << spec.liveCount << " live channels, " << spec.movieCount
-        << " movies, " << spec.seriesCount << " series" << Qt::endl;
+    out << "demo backend on " << base << ": " << shape.liveCount << " live channels, " << shape.movieCount
+        << " movies, " << shape.seriesCount << " series" << Qt::endl;
     return app.exec();
 }
