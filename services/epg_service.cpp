@@ -79,7 +79,11 @@ QCoro::Task<EpgListing> EpgService::request(QString channelId, EpgFetch fetch, b
         pump();
     }
     // Nothing of the service is touched after this await: it may be gone.
-    co_return co_await WaitFor{waiter};
+    // The awaiter is a named local: GCC 12 destroys a temporary inside a
+    // co_await expression twice, which released the waiter twice.
+    WaitFor wait{waiter};
+    EpgListing listing = co_await wait;
+    co_return listing;
 }
 
 void EpgService::pump()
