@@ -7,6 +7,7 @@
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
 #include "services/origin_manager.h"
+#include "tests/services/backend_test_util.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/test_support.h"
 
@@ -21,22 +22,6 @@ public:
     QCoro::Task<QString> resolveDeviceId() override { co_return QStringLiteral("02:00:00:00:00:0A"); }
 };
 
-template <typename T>
-QCoro::Task<std::optional<std::string>> failureOfTask(QCoro::Task<T> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &e) {
-        co_return std::string(e.what());
-    }
-    co_return std::nullopt;
-}
-
-template <typename T>
-std::optional<std::string> failureOf(QCoro::Task<T> task)
-{
-    return runTask(failureOfTask(std::move(task)));
-}
 
 class PlaylistSwitch : public ::testing::Test {
 protected:
@@ -116,7 +101,7 @@ TEST_F(PlaylistSwitch, SelectReplies)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         server.route("POST", QStringLiteral("/select"), c.reply);
-        const std::optional<std::string> failure = failureOf(api->selectPlaylist(QStringLiteral("AA"), QStringLiteral("p2")));
+        const std::optional<std::string> failure = backend_test::errorOf(api->selectPlaylist(QStringLiteral("AA"), QStringLiteral("p2")));
         if (c.failure)
             EXPECT_EQ(failure.value_or("(none)"), std::string(c.failure));
         else
@@ -136,7 +121,7 @@ TEST_F(PlaylistSwitch, SwitchUsesTheChosenPlaylistsCredentials)
     provider->setAccount(QStringLiteral("second"), QStringLiteral("pw2"));
     provider->clearLog();
 
-    EXPECT_FALSE(failureOf(controller->switchPlaylist(second())).has_value());
+    EXPECT_FALSE(backend_test::errorOf(controller->switchPlaylist(second())).has_value());
     EXPECT_EQ(controller->settings()->playlist(), QStringLiteral("p2"));
     EXPECT_EQ(controller->deviceStatus().username, QStringLiteral("second"));
     EXPECT_EQ(controller->vodItems().size(), 7);
@@ -146,7 +131,7 @@ TEST_F(PlaylistSwitch, SwitchUsesTheChosenPlaylistsCredentials)
 TEST_F(PlaylistSwitch, RefusedSelectionReloadsTheStoredPlaylistAndRethrows)
 {
     server.route("POST", QStringLiteral("/select"), FakeReply::json("{}", 503));
-    const std::optional<std::string> failure = failureOf(controller->switchPlaylist(second()));
+    const std::optional<std::string> failure = backend_test::errorOf(controller->switchPlaylist(second()));
     EXPECT_EQ(failure.value_or("(none)"), "playlist select failed (503)");
     EXPECT_TRUE(controller->settings()->playlist().isEmpty());
     // Reloaded for the first playlist again, with its credentials.
