@@ -84,13 +84,34 @@ PlayerPropertyList playerCreationProperties(const QString &cacheDir)
     return p;
 }
 
+bool hardwareDecoderPresent(const QString &deviceRoot)
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    // Every hardware decoder libmpv can use here goes through a DRM render
+    // node (VA-API, VDPAU, Vulkan) or the NVIDIA driver's device.
+    const QDir dri(deviceRoot + QStringLiteral("/dri"));
+    if (!dri.entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+             .isEmpty())
+        return true;
+    return QFileInfo::exists(deviceRoot + QStringLiteral("/nvidia0"));
+#else
+    // Windows (D3D11) and macOS (VideoToolbox) always offer a decoder API;
+    // libmpv finds out per codec whether it can be used.
+    Q_UNUSED(deviceRoot);
+    return true;
+#endif
+}
+
 QString hardwareDecoding()
 {
     // "auto" also tries wrapper decoders (V4L2 mem2mem) that fail with an
     // error-level line on machines without such hardware; that line would be
     // taken for a stream error and every open would reconnect. "auto-safe"
     // keeps to the decoders known to work and falls back quietly.
-    return QStringLiteral("auto-safe");
+    // Without any decoder device the search would still run, and fail, at
+    // the start of every stream; it is skipped there.
+    static const QString mode = hardwareDecoderPresent() ? QStringLiteral("auto-safe") : QStringLiteral("no");
+    return mode;
 }
 
 PlayerPropertyList baseStreamOptions()

@@ -10,8 +10,12 @@ PlayerPropertyList playerCreationProperties(const QString &cacheDir);
 // The "demuxer-lavf-o" value: segment retries, experimental codecs, every
 // playlist extension, and the network protocols a stream may use.
 QString lavfDemuxerOptions();
-// The hardware decoding mode used wherever hardware decoding is turned on.
+// The hardware decoding mode used wherever hardware decoding is turned on:
+// "no" on a machine without any device a hardware decoder could use.
 QString hardwareDecoding();
+// Whether `deviceRoot` (the system's device folder) holds a device that a
+// hardware video decoder could use.
+bool hardwareDecoderPresent(const QString &deviceRoot = QStringLiteral("/dev"));
 // Set before every load.
 PlayerPropertyList baseStreamOptions();
 // Set after the base options for movies and episodes.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <atomic>
@@ -192,6 +193,10 @@ void MpvMediaPlayer::create(const PlayerPropertyList &properties)
         }
     }
 
+    if (hardwareDecoding() == QLatin1String("no"))
+        AppLog::instance().info(QStringLiteral("libmpv"),
+                                QStringLiteral("no hardware video decoder device found: software decoding"));
+
     quint64 observeId = 1;
     for (const Observed &p : observedProperties)
         api.observe_property(h, observeId++, p.name, p.format);
@@ -225,6 +230,7 @@ void MpvMediaPlayer::attachVideoOutput()
         return;
     // Decoding runs from here on; the picture reaches the screen once the
     // video surface binds its render context and switches "vo" to libmpv.
+    m_settled.remove(QStringLiteral("hwdec"));
     mpv().set_property_string(m_handle, "hwdec", hardwareDecoding().toUtf8().constData());
     mpv().set_property_string(m_handle, "vid", "auto");
 }
@@ -234,6 +240,7 @@ void MpvMediaPlayer::dispose()
     if (!m_handle)
         return;
     mpv_handle *h = std::exchange(m_handle, nullptr);
+    m_settled.clear();
     // After this returns libmpv no longer calls the old callback.
     mpv().set_wakeup_callback(h, nullptr, nullptr);
     mpv().terminate_destroy(h);
@@ -482,18 +489,60 @@ static void throwOnReplyError(int error, const QString &what)
         throw std::runtime_error(QStringLiteral("%1: %2").arg(what, mpvText(mpv().error_string(error))).toStdString());
 }
 
+// The stream options the app sets before every load. Only the app writes
+// them (no configuration files or scripts are loaded, and libmpv never
+// changes them by itself), so the value last accepted is the value held.
+static const QSet<QString> &settledOptionNames()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> set;
+        for (const auto &[name, value] : baseStreamOptions())
+            set.insert(name);
+        for (const auto &[name, value] : vodStreamOptions())
+            set.insert(name);
+        return set;
+    }();
+    return names;
+}
+
 QCoro::Task<void> MpvMediaPlayer::setProperty(QString name, QString value)
 {
     if (!m_handle)
         throw std::runtime_error("player is not available");
+    // Every load sets the same stream options again; writing a value the
+    // engine already holds costs a trip through its core before the load can
+    // start, on every channel change.
+    const bool settled = settledOptionNames().contains(name);
+    if (settled) {
+        const auto held = m_settled.constFind(name);
+        if (held != m_settled.cend() && held->confirmed && held->value == value)
+            co_return;
+    }
     quint64 id = 0;
     auto w = newWaiter(&id);
     const QByteArray n = name.toUtf8(), v = value.toUtf8();
     const char *data = v.constData();
     const int rc = mpv().set_property_async(m_handle, id, n.constData(), MPV_FORMAT_STRING, &data);
+    if (settled) {
+        if (rc < 0)
+            m_settled.remove(name);
+        else
+            m_settled.insert(name, SettledOption{value, id, false});
+    }
     failIfNotIssued(w, id, rc);
+    QPointer<MpvMediaPlayer> self(this);
     ReplyAwaiter awaiter{w};
     const int error = co_await awaiter;
+    if (self && settled) {
+        // Only the newest write of the option decides what the engine holds.
+        const auto held = m_settled.find(name);
+        if (held != m_settled.end() && held->issuedBy == id) {
+            if (error < 0)
+                m_settled.erase(held);
+            else
+                held->confirmed = true;
+        }
+    }
     throwOnReplyError(error, name);
 }
 

@@ -2,6 +2,8 @@
 
 #include "playback/media_player.h"
 
+#include <QHash>
+
 #include <memory>
 #include <unordered_map>
 
@@ -67,6 +69,15 @@ private:
     std::unordered_map<quint64, std::shared_ptr<ReplyWaiter>> m_waiters;
     quint64 m_nextReplyId = 1000;
     std::shared_ptr<std::atomic<bool>> m_drainQueued;
+
+    // Stream options whose value the engine holds: written by the reply
+    // `issuedBy`, and accepted once `confirmed`.
+    struct SettledOption {
+        QString value;
+        quint64 issuedBy = 0;
+        bool confirmed = false;
+    };
+    QHash<QString, SettledOption> m_settled;
 
     // Derivation of the notifications from the observed properties.
     bool m_requested = false;      // playback asked for and not stopped or paused since

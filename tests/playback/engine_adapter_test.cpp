@@ -5,6 +5,11 @@
 #include "tests/support/fake_media_player.h"
 #include "tests/support/test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +128,32 @@ TEST(EngineAdapter, CreatesThePlayerWithVerifiedTlsAndNetworkOnlyProtocols)
     EXPECT_TRUE(lavf.contains("protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto]")) << lavf.toStdString();
     EXPECT_FALSE(lavf.contains("file")) << lavf.toStdString();
     EXPECT_EQ(h.adapter->subscriptionCount(), 8);
+}
+
+TEST(EngineOptions, HardwareDecodingNeedsADecoderDevice)
+{
+    struct Case {
+        QStringList files;
+        bool present;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{"dri/card0"}, false}, // a display device alone decodes nothing
+        {{"dri/renderD128"}, true},
+        {{"nvidia0"}, true},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir root;
+        for (const QString &f : c.files) {
+            QDir(root.path()).mkpath(QFileInfo(root.filePath(f)).path());
+            QFile file(root.filePath(f));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(hardwareDecoderPresent(root.path()), c.present) << c.files.join(',').toStdString();
+    }
+    const QString mode = hardwareDecoding();
+    EXPECT_TRUE(mode == QLatin1String("auto-safe") || mode == QLatin1String("no")) << mode.toStdString();
+    EXPECT_EQ(mode == QLatin1String("auto-safe"), hardwareDecoderPresent());
 }
 
 TEST(EngineAdapter, LoadSequenceOfVodAndLiveStreams)

@@ -222,3 +222,72 @@ TEST_F(MpvPlayback, HangingServerTimesOutThenReconnects)
 }
 
 } // namespace
+
+namespace {
+
+// Writes of one property that reached the engine, as the engine logs them.
+class EngineWrites : public QObject {
+public:
+    explicit EngineWrites(MpvMediaPlayer &player)
+    {
+        connect(&player, &MediaPlayer::logRecord, this, [this](const QString &, const QString &, const QString &text) {
+            if (text.startsWith(QLatin1String("Set property: ")))
+                lines << text.mid(14).section(QLatin1Char('='), 0, 0);
+        });
+    }
+    int count(const QString &name) const { return int(lines.count(name)); }
+    QStringList lines;
+};
+
+bool setSucceeds(MpvMediaPlayer &player, const QString &name, const QString &value)
+{
+    try {
+        runTask(player.setProperty(name, value));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+TEST_F(MpvPlayback, UnchangedStreamOptionsAreNotWrittenAgain)
+{
+    MpvMediaPlayer p(MpvMediaPlayer::Config{QStringLiteral("null")});
+    p.create({});
+    EngineWrites writes(p);
+
+    struct Step {
+        const char *name;
+        const char *value;
+        bool reachesEngine;
+    };
+    const Step steps[] = {
+        {"cache-secs", "2.5", true},
+        {"cache-secs", "2.5", false}, // the engine holds it already
+        {"cache-secs", "3", true},
+        {"cache-secs", "2.5", true},  // changed in between
+        {"volume", "50", true},       // not a stream option: the engine changes it too
+        {"volume", "50", true},
+    };
+    int expected = 0;
+    for (const Step &s : steps) {
+        ASSERT_TRUE(setSucceeds(p, s.name, s.value)) << s.name << '=' << s.value;
+        expected += s.reachesEngine;
+        spinFor(50);
+        EXPECT_EQ(writes.count("cache-secs") + writes.count("volume"), expected)
+            << s.name << '=' << s.value << '\n' << writes.lines.join('\n').toStdString();
+    }
+
+    // A refused value is never taken as held: each try reaches the engine.
+    EXPECT_FALSE(setSucceeds(p, "demuxer-max-bytes", "not-a-size"));
+    EXPECT_FALSE(setSucceeds(p, "demuxer-max-bytes", "not-a-size"));
+
+    // A new handle holds none of the old values.
+    p.dispose();
+    p.create({});
+    EngineWrites fresh(p);
+    ASSERT_TRUE(setSucceeds(p, "cache-secs", "2.5"));
+    spinFor(50);
+    EXPECT_EQ(fresh.count("cache-secs"), 1);
+}
