@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -87,8 +89,7 @@ public:
 private:
     double waitFor(mpv_event_id id, QElapsedTimer &t)
     {
-        // The stream server answers on this thread: keep its events flowing
-        // while waiting, as the app's own loop does.
+        // Keep the app's events flowing while waiting, as its own loop does.
         while (t.elapsed() < 15000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             mpv_event *e = MpvLibrary::api().wait_event(m_h, 0.001);
@@ -156,10 +157,30 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ffmpeg fixtures failed: %s\n", qPrintable(MediaFixtures::lastError()));
         return 1;
     }
-    MediaServer server;
-    server.setRoute(QStringLiteral("/live/a.ts"), MediaRoute::serveFile(a));
-    server.setRoute(QStringLiteral("/live/b.ts"), MediaRoute::serveFile(b));
-    if (!server.listen()) {
+    // The stream server runs on a thread of its own, as a remote server
+    // would: on the app's event loop it would wait behind the app's own work
+    // and the figure would measure that queue rather than the open.
+    QThread serverThread;
+    QObject serverContext;
+    serverContext.moveToThread(&serverThread);
+    serverThread.start();
+    MediaServer *server = nullptr;
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        &serverContext,
+        [&] {
+            server = new MediaServer;
+            server->setRoute(QStringLiteral("/live/a.ts"), MediaRoute::serveFile(a));
+            server->setRoute(QStringLiteral("/live/b.ts"), MediaRoute::serveFile(b));
+            listening = server->listen();
+        },
+        Qt::BlockingQueuedConnection);
+    auto stopServer = qScopeGuard([&] {
+        QMetaObject::invokeMethod(&serverContext, [&] { delete server; }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+    });
+    if (!listening) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
     }
@@ -178,8 +199,8 @@ int main(int argc, char **argv)
     AppController controller(std::move(deps));
     PlainMpv plain;
 
-    const StreamItem itemA = liveItem(QStringLiteral("a"), server.url(QStringLiteral("/live/a.ts")));
-    const StreamItem itemB = liveItem(QStringLiteral("b"), server.url(QStringLiteral("/live/b.ts")));
+    const StreamItem itemA = liveItem(QStringLiteral("a"), server->url(QStringLiteral("/live/a.ts")));
+    const StreamItem itemB = liveItem(QStringLiteral("b"), server->url(QStringLiteral("/live/b.ts")));
 
     // One unmeasured round each warms the decoders and the page cache.
     timedPlay(controller, *player, itemA);
