@@ -2,7 +2,9 @@
 // opening the same local MPEG-TS stream with its default options, alternated
 // in one run, plus channel-to-channel zap time for both. "First frame" is
 // libmpv's playback-restart event: the first picture of the file reached the
-// video output (the null output here, so no GPU is needed).
+// video output (the null output here, so no GPU is needed). Both sides wait
+// the way they do in use: the app in its event loop, plain libmpv blocked in
+// its event wait; the stream server answers from a thread of its own.
 //
 // Usage: zap [opens per side, default 20]
 
@@ -15,6 +17,7 @@
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -89,10 +92,10 @@ public:
 private:
     double waitFor(mpv_event_id id, QElapsedTimer &t)
     {
-        // Keep the app's events flowing while waiting, as its own loop does.
+        // Blocks in libmpv between events, as a plain client does. Nothing
+        // else needs this thread meanwhile: the stream server has its own.
         while (t.elapsed() < 15000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            mpv_event *e = MpvLibrary::api().wait_event(m_h, 0.001);
+            mpv_event *e = MpvLibrary::api().wait_event(m_h, 0.05);
             if (e->event_id == MPV_EVENT_NONE)
                 continue;
             if (e->event_id == id)
@@ -131,10 +134,17 @@ double timedPlay(AppController &c, MpvMediaPlayer &player, const StreamItem &ite
             ms = double(t.nsecsElapsed()) / 1e6;
         }
     });
+    // The app's own event loop, sleeping between events as it does in use;
+    // a busy wait here would take a core from the decoder's threads.
+    QEventLoop loop;
+    auto quit = QObject::connect(&player, &MediaPlayer::playbackRestarted, &loop, &QEventLoop::quit,
+                                 Qt::QueuedConnection);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
     auto task = c.playItem(item);
-    while (!shown && t.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    if (!shown)
+        loop.exec();
     QObject::disconnect(conn);
+    QObject::disconnect(quit);
     QCoro::waitFor(std::move(task));
     return ms;
 }
