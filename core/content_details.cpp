@@ -347,9 +347,10 @@ QList<SeasonInfo> parseSeasons(JsonView value)
 
 using namespace details;
 
-ContentDetails ContentDetails::fromSeriesInfo(JsonView reply, const StreamItem &item)
+namespace {
+// The fields that movies and series read alike from their info object.
+ContentDetails commonDetails(const JsonMap &info, const StreamItem &item)
 {
-    const JsonMap info = asJsonObject(reply["info"]);
     ContentDetails d;
     d.item = item;
     d.name = pickText(info, {"name", "o_name", "title"}, item.name);
@@ -360,8 +361,16 @@ ContentDetails ContentDetails::fromSeriesInfo(JsonView reply, const StreamItem &
     d.year = pickYear(info, item.year);
     d.rating = formatRating(info, item.rating);
     d.stars = parseRatingValue(info, item.rating);
-    d.cover = pickHttpUrl(info, {"cover", "cover_big", "movie_image", "poster", "stream_icon"}, item.artworkUrl());
     d.backdrop = pickBackdrop(info, item);
+    return d;
+}
+} // namespace
+
+ContentDetails ContentDetails::fromSeriesInfo(JsonView reply, const StreamItem &item)
+{
+    const JsonMap info = asJsonObject(reply["info"]);
+    ContentDetails d = commonDetails(info, item);
+    d.cover = pickHttpUrl(info, {"cover", "cover_big", "movie_image", "poster", "stream_icon"}, item.artworkUrl());
     d.dateAdded = formatDateAdded(info.pick({"last_modified", "added"}));
     d.duration = pickText(info, {"episode_run_time", "duration"});
     d.container = QStringLiteral("mp4");
@@ -373,18 +382,8 @@ ContentDetails ContentDetails::fromVodInfo(JsonView reply, const StreamItem &ite
 {
     JsonMap info = asJsonObject(reply["info"]);
     info.addAll(reply["movie_data"]);
-    ContentDetails d;
-    d.item = item;
-    d.name = pickText(info, {"name", "o_name", "title"}, item.name);
-    d.plot = pickText(info, {"plot", "description", "overview"});
-    d.cast = pickText(info, {"cast", "actors"});
-    d.director = pickText(info, {"director", "director_name"});
-    d.genres = normalizeGenres(pickText(info, {"genre", "genres"}));
-    d.year = pickYear(info, item.year);
-    d.rating = formatRating(info, item.rating);
-    d.stars = parseRatingValue(info, item.rating);
+    ContentDetails d = commonDetails(info, item);
     d.cover = pickHttpUrl(info, {"movie_image", "cover", "cover_big", "poster", "stream_icon"}, item.artworkUrl());
-    d.backdrop = pickBackdrop(info, item);
     d.dateAdded = formatDateAdded(info.value("added"));
     d.duration = pickText(info, {"duration", "episode_run_time", "runtime"});
     d.container = normalizeContainerExt(info.value("container_extension"));

@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include "core/huge_pages.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/mman.h>
 
 JsonView JsonView::operator[](std::string_view key) const
 {
@@ -249,27 +250,8 @@ JsonView::MemberIterator JsonView::MemberRange::end() const
 
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
 // From this size on a reply's reader buffers are set up for huge pages.
 constexpr size_t kLargeInput = size_t(4) << 20;
-
-// Asks for huge pages on the whole 2 MiB blocks inside [data, data + bytes).
-// The reader's buffers come to many times a reply's size and are freshly
-// mapped for every document, so with ordinary pages a large catalogue costs
-// hundreds of thousands of page faults; with huge pages a few hundred. Only
-// advice: where the system has none, nothing changes.
-void adviseHugePages(const void *data, size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    const uintptr_t begin = (uintptr_t(data) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    const uintptr_t end = (uintptr_t(data) + bytes) & ~uintptr_t(kHugePage - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 // Sets the parser up for `len` bytes with its buffers on huge pages and gives
 // back a padded copy of the text (on huge pages too); null when the buffers

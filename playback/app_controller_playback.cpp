@@ -7,6 +7,7 @@
 #include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/build_settings.h"
+#include "core/failure_text.h"
 #include "core/localisation.h"
 #include "core/startup.h"
 #include "core/watch_history_store.h"
@@ -23,17 +24,6 @@ namespace {
 const QString kPlayer = QStringLiteral("player");
 const QString kSocket = QStringLiteral("socket");
 const QString kDash = QStringLiteral("\u2014");
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
 } // namespace
 
 // The completion of one open. A VOD open waits for the previous one so that

@@ -2,6 +2,7 @@
 
 #include "core/app_controller.h"
 #include "core/app_log.h"
+#include "core/failure_text.h"
 #include "services/api_client.h"
 #include "services/provider_credentials.h"
 #include "services/provider_parse.h"
@@ -9,21 +10,6 @@
 #include "services/radio_parse.h"
 
 #include <QPointer>
-
-namespace {
-
-QString failureText(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
-
-} // namespace
 
 ProviderCatalogueLoader::ProviderCatalogueLoader(std::shared_ptr<ApiClient> api, QString builtInRadiosPath)
     : m_api(std::move(api)), m_radiosPath(builtInRadiosPath.isEmpty() ? ::builtInRadiosPath() : builtInRadiosPath)

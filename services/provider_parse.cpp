@@ -1,5 +1,7 @@
 #include "services/provider_parse.h"
 
+#include "core/huge_pages.h"
+
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -13,26 +15,7 @@
 #include <string>
 #include <unordered_map>
 
-#include <sys/mman.h>
-
 namespace {
-
-// Asks for huge pages on the whole 2 MiB blocks inside [data, data + bytes):
-// the item array of a large list is tens of MiB of fresh memory, and with
-// ordinary pages filling it costs a page fault every 4 KiB. Only advice.
-void adviseHugePages(const void *data, size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    const uintptr_t begin = (uintptr_t(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (uintptr_t(data) + bytes) & ~(kHugePage - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 // The member keys an item reads. Each entry is read in one pass over its
 // members into these slots; the alias rules then look at the slots in order.
