@@ -7,7 +7,7 @@
 #include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/build_settings.h"
-#include "core/failure_text.h"
+#include "core/crash_log.h"
 #include "core/localisation.h"
 #include "core/startup.h"
 #include "core/watch_history_store.h"
@@ -149,7 +149,7 @@ QCoro::Task<void> AppController::playItem(StreamItem item, PlayOptions options)
             if (!*alive || m_disposed)
                 co_return;
             if (failure) {
-                AppLog::instance().warn(kPlayer, QStringLiteral("series lookup failed: ") + failureText(failure));
+                AppLog::instance().warn(kPlayer, QStringLiteral("series lookup failed: ") + exceptionText(failure));
                 episodeId.clear();
             }
         }
@@ -240,7 +240,7 @@ QCoro::Task<void> AppController::playItem(StreamItem item, PlayOptions options)
             if (!*alive || m_disposed)
                 co_return;
             if (failure)
-                AppLog::instance().warn(kPlayer, QStringLiteral("recent channel not saved: ") + failureText(failure));
+                AppLog::instance().warn(kPlayer, QStringLiteral("recent channel not saved: ") + exceptionText(failure));
         }
         if (m_deps.playback && current())
             m_deps.playback->loadEpgForChannel(this, item);
@@ -357,9 +357,9 @@ QCoro::Task<void> AppController::openStream(QString url, bool isVod)
         co_return;
     }
     if (failure) {
-        AppLog::instance().error(kPlayer, QStringLiteral("open failed: ") + failureText(failure));
+        AppLog::instance().error(kPlayer, QStringLiteral("open failed: ") + exceptionText(failure));
         if (current()) {
-            m_lastError = failureText(failure);
+            m_lastError = exceptionText(failure);
             scheduleReconnect();
         }
     }
@@ -550,7 +550,7 @@ QCoro::Task<void> AppController::stopPlayback()
         if (!*alive || m_disposed)
             co_return;
         if (failure)
-            AppLog::instance().warn(kPlayer, QStringLiteral("stop failed: ") + failureText(failure));
+            AppLog::instance().warn(kPlayer, QStringLiteral("stop failed: ") + exceptionText(failure));
     }
     if (generation != m_openGeneration)
         co_return;
@@ -590,5 +590,5 @@ QCoro::Task<void> AppController::saveResumePoint()
         failure = std::current_exception();
     }
     if (failure && *alive)
-        AppLog::instance().warn(kPlayer, QStringLiteral("resume point not saved: ") + failureText(failure));
+        AppLog::instance().warn(kPlayer, QStringLiteral("resume point not saved: ") + exceptionText(failure));
 }

@@ -2,7 +2,7 @@
 
 #include "core/app_controller.h"
 #include "core/app_log.h"
-#include "core/failure_text.h"
+#include "core/crash_log.h"
 #include "services/api_client.h"
 #include "services/provider_credentials.h"
 #include "services/provider_parse.h"
@@ -74,7 +74,7 @@ QCoro::Task<void> ProviderCatalogueLoader::loadCatalogue(AppController *controll
         if (!current())
             co_return;
         AppLog::instance().warn(QStringLiteral("catalogue"),
-                                QStringLiteral("catalogue load stopped: %1").arg(failureText(failure)));
+                                QStringLiteral("catalogue load stopped: %1").arg(exceptionText(failure)));
         if (reset) {
             ctl->setLiveCategories({});
             ctl->setLiveItems({});

@@ -1,6 +1,7 @@
 #include "services/epg_calls.h"
 
 #include "core/app_log.h"
+#include "core/crash_log.h"
 #include "services/epg_parsing.h"
 
 #include <QCoro/QCoroSignal>
@@ -63,15 +64,7 @@ QCoro::Task<EpgListing> fetchShortEpgListing(std::shared_ptr<EpgCalls> calls, QS
     if (isEpgAborted(failure))
         std::rethrow_exception(failure);
     AppLog::instance().warn(QStringLiteral("epg"),
-                            QStringLiteral("short EPG failed for ") + channelId + QStringLiteral(": ") + [&] {
-                                try {
-                                    std::rethrow_exception(failure);
-                                } catch (const std::exception &e) {
-                                    return QString::fromUtf8(e.what());
-                                } catch (...) {
-                                    return QStringLiteral("unknown error");
-                                }
-                            }());
+                            QStringLiteral("short EPG failed for ") + channelId + QStringLiteral(": ") + exceptionText(failure));
     co_return EpgListing::empty(channelId);
 }
 
