@@ -4,6 +4,7 @@
 #include "core/localisation_scope.h"
 #include "core/sizing.h"
 
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -187,11 +188,31 @@ void PinPadDialogState::pressKey(const QString &key)
         enterFigure(key[0].unicode() - u'0');
 }
 
+namespace {
+
+// The dialog frame (AppDialog.qml) the pad's view sits in: the object that
+// owns one of the view's ancestors and can finish with a value.
+QObject *owningDialog(const QObject *state)
+{
+    for (auto *item = qobject_cast<QQuickItem *>(state->parent()); item; item = item->parentItem()) {
+        QObject *owner = item->parent();
+        if (owner && owner->metaObject()->indexOfMethod("finish(QVariant)") >= 0)
+            return owner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void PinPadDialogState::close(bool accepted)
 {
     m_open = false;
     emit closed(accepted);
-    if (DialogHost *host = DialogHost::of(this))
+    // The pad closes its own dialog: a submit that runs after a frame may
+    // find another dialog (the diagnostics, opened by F12) above it.
+    if (QObject *dialog = owningDialog(this))
+        QMetaObject::invokeMethod(dialog, "finish", Q_ARG(QVariant, QVariant(accepted)));
+    else if (DialogHost *host = DialogHost::of(this))
         host->closeTopWith(accepted);
 }
 

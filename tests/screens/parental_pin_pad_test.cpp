@@ -388,6 +388,27 @@ TEST(PinPadView, EnterWithTheFocusOffTheKeysSubmits)
     EXPECT_EQ(rec.seen->size(), 1);
 }
 
+TEST(PinPadView, ClosesItsOwnDialogWhenAnotherOpenedAboveIt)
+{
+    Window w({1280, 720});
+    ASSERT_TRUE(w.ok);
+    QQmlComponent other(w.view.engine());
+    other.setData("import QtQuick\nRectangle { width: 100; height: 60; color: 'white' }", QUrl());
+    auto result = openPad(w, [](const QString &entry) { return entry == u"4321"; });
+    w.settle();
+    PinPadDialogState *pad = w.pad();
+    ASSERT_TRUE(pad);
+    // The fourth numeral is in; before its submit runs, another dialog opens.
+    for (int d : {4, 3, 2, 1})
+        pad->enterFigure(d);
+    auto above = showAppDialog(w.root, &other, QStringLiteral("logs"));
+    QTRY_COMPARE(w.host()->openCount(), 1);
+    ASSERT_EQ(w.host()->topLabel(), QStringLiteral("logs"));
+    EXPECT_TRUE(runTask(std::move(result)));
+    w.host()->closeTop();
+    EXPECT_EQ(runTask(std::move(above)), std::nullopt);
+}
+
 TEST(PinPadView, EscapeAndTheBarrierGiveFalse)
 {
     Window w({1280, 720});
@@ -535,6 +556,7 @@ TEST(ParentalDialogView, FirstUseThroughTheRealPadOpensTheDialogWhichFollowsTheS
     w.key(Qt::Key_Return);
     QTRY_VERIFY(app.settings().parentalEnabled());
     QTRY_VERIFY(toggle->property("value").toBool());
+    w.settle();
     w.save("parental-dialog-on.png");
     runTask(app.settings().setParentalEnabled(false));
     EXPECT_FALSE(toggle->property("value").toBool());
