@@ -305,6 +305,7 @@ TEST(PinPadView, WrongEntryShakesEmptiesAndShowsTheError)
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(w.dotFilled(i)) << i;
     QTRY_VERIFY(!pad->shaking());
+    w.save("pin-pad-wrong-entry.png");
     EXPECT_GT(widest, 4.0);
     EXPECT_EQ(panel->x(), 0.0);
     EXPECT_EQ(w.host()->topLabel(), QStringLiteral("pin")); // still open for another try
