@@ -221,9 +221,23 @@ void WINAPI countingCoUninitialize()
     CoUninitialize();
 }
 
+// The runner window of this process; other tests may run tarvelion.exe at
+// the same time, with windows of the same class and title.
+HWND ownRunnerWindow()
+{
+    HWND candidate = nullptr;
+    while ((candidate = FindWindowExW(nullptr, candidate, Win32Window::className(), nullptr))) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(candidate, &owner);
+        if (owner == GetCurrentProcessId())
+            return candidate;
+    }
+    return nullptr;
+}
+
 void CALLBACK closeRunnerWindow(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    HWND window = FindWindowW(Win32Window::className(), L"Tarvelion");
+    HWND window = ownRunnerWindow();
     if (window && IsWindowVisible(window)) {
         KillTimer(nullptr, timer);
         PostMessageW(window, WM_CLOSE, 0, 0);
@@ -259,7 +273,7 @@ TEST_F(RunnerRunTest, AFailedStartEndsWithExitCode1AndReleasesCom)
         EXPECT_EQ(g_comInits, 1);
         EXPECT_EQ(g_comModel, static_cast<DWORD>(COINIT_APARTMENTTHREADED));
         EXPECT_EQ(g_comReleases, 1);
-        EXPECT_EQ(FindWindowW(Win32Window::className(), L"Tarvelion"), nullptr);
+        EXPECT_EQ(ownRunnerWindow(), nullptr);
     }
 }
 
