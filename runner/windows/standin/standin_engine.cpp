@@ -330,6 +330,10 @@ public:
     }
     ~ViewController() override
     {
+        // Destroying the view notifies the host window; a host that still
+        // hands its messages to this controller now would reach an engine
+        // that is going away.
+        m_shuttingDown = true;
         m_view.reset();
         m_engine.reset();
         Record::instance().add("engine-shutdown");
@@ -340,6 +344,8 @@ public:
 
     std::optional<LRESULT> handleTopLevelWindowProc(HWND, UINT message, WPARAM, LPARAM) override
     {
+        if (m_shuttingDown)
+            Record::instance().add("hook-during-shutdown " + hex(message));
         Record::instance().addHooked(message);
         if (message == WM_FONTCHANGE)
             Record::instance().add("hook " + hex(message));
@@ -359,6 +365,7 @@ private:
     Options m_options;
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<View> m_view;
+    bool m_shuttingDown = false;
 };
 
 // ---- embedding

@@ -76,6 +76,15 @@ int orderOf(const std::string &line)
     return Record::instance().indexOf(line);
 }
 
+bool anyHookDuringShutdown()
+{
+    for (const std::string &line : Record::instance().lines()) {
+        if (line.rfind("hook-during-shutdown", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F(HostWindowTest, CreationStartsTheEngineRegistersThePluginsAndEmbedsTheView)
@@ -342,6 +351,7 @@ TEST_F(HostWindowTest, ClosingTheWindowClosesTheChannelBeforeTheEngine)
     EXPECT_GE(closed, 0);
     EXPECT_GT(shutDown, closed);
     EXPECT_FALSE(IsWindow(view));
+    EXPECT_FALSE(anyHookDuringShutdown());
 }
 
 TEST_F(HostWindowTest, DeletingTheObjectWithItsWindowOpenShutsTheEngineDownFirst)
@@ -352,6 +362,6 @@ TEST_F(HostWindowTest, DeletingTheObjectWithItsWindowOpenShutsTheEngineDownFirst
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(Record::instance().contains("channel-close tarvelion/window"));
     EXPECT_TRUE(Record::instance().contains("engine-shutdown"));
-    // No message reached the half-destroyed object: pumping what is left is safe.
-    pumpUntil([] { return false; }, 100);
+    // No message of the window's teardown reached the engine as it went away.
+    EXPECT_FALSE(anyHookDuringShutdown());
 }
