@@ -34,8 +34,10 @@ void registerWindowClass()
 
 void unregisterWindowClass()
 {
-    UnregisterClassW(kWindowClassName, GetModuleHandleW(nullptr));
-    g_classRegistered = false;
+    // Fails while a window of the class still exists (called from its
+    // WM_DESTROY); the flag then stays set and the caller's next step retries.
+    if (UnregisterClassW(kWindowClassName, GetModuleHandleW(nullptr)))
+        g_classRegistered = false;
 }
 
 // Looked up at run time: older systems do not have it, and then the frame

@@ -159,6 +159,17 @@ TEST_F(Win32WindowTest, TheWindowClassLivesUntilTheLastWindowObjectIsGone)
     EXPECT_TRUE(third.create(L"three", {10, 10}, {200, 100}));
 }
 
+TEST_F(Win32WindowTest, APlainWindowObjectDestroyedWithItsWindowOpenTakesTheClassWithIt)
+{
+    auto window = std::make_unique<Win32Window>([](HMONITOR) { return 96u; });
+    ASSERT_TRUE(window->create(L"Tarvelion", {10, 10}, {200, 100}));
+    HWND handle = window->handle();
+    window.reset();
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_FALSE(classExists());
+    EXPECT_FALSE(Win32Window::classRegistered());
+}
+
 namespace {
 HWND g_watched = nullptr;
 LONG_PTR g_userDataAfterNcDestroy = -1;
