@@ -70,6 +70,9 @@ public:
     // The newest in-progress episode of each series, newest first, at most 20.
     QList<WatchEntry> continueSeries() const;
 
+    // Updates held back until a load succeeds (for tests and diagnostics).
+    qsizetype unsavedCount() const { return m_unsaved.size(); }
+
 signals:
     void changed();
 

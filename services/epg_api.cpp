@@ -66,13 +66,15 @@ QCoro::Task<JsonDoc> dataTable(std::shared_ptr<ApiClient> api, ProviderCredentia
 }
 } // namespace
 
-QCoro::Task<JsonDoc> ApiEpgCalls::getShortEpg(QString channelId)
+QCoro::Task<JsonDoc> ApiEpgCalls::getShortEpg(QString channelId, std::shared_ptr<HttpCancelToken> cancel)
 {
+    Q_UNUSED(cancel);
     return shortEpg(m_api, m_credentials ? m_credentials() : ProviderCredentials{}, channelId);
 }
 
-QCoro::Task<JsonDoc> ApiEpgCalls::getSimpleDataTable(QString channelId)
+QCoro::Task<JsonDoc> ApiEpgCalls::getSimpleDataTable(QString channelId, std::shared_ptr<HttpCancelToken> cancel)
 {
+    Q_UNUSED(cancel);
     return dataTable(m_api, m_credentials ? m_credentials() : ProviderCredentials{}, channelId);
 }
 

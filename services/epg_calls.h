@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "services/epg_types.h"
+#include "services/http_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -17,10 +18,12 @@
 class EpgCalls {
 public:
     virtual ~EpgCalls() = default;
-    // "get_short_epg" with "stream_id" and "limit" "10".
-    virtual QCoro::Task<JsonDoc> getShortEpg(QString channelId) = 0;
+    // "get_short_epg" with "stream_id" and "limit" "10". A cancelled token
+    // ends the request in flight.
+    virtual QCoro::Task<JsonDoc> getShortEpg(QString channelId, std::shared_ptr<HttpCancelToken> cancel = {}) = 0;
     // "get_simple_data_table" with "stream_id" (the channel's full table).
-    virtual QCoro::Task<JsonDoc> getSimpleDataTable(QString channelId) = 0;
+    virtual QCoro::Task<JsonDoc> getSimpleDataTable(QString channelId,
+                                                    std::shared_ptr<HttpCancelToken> cancel = {}) = 0;
     // EPG generation + 1 and a fresh EPG client: calls still running end as
     // EpgAborted.
     virtual void resetEpgClient() = 0;

@@ -19,6 +19,19 @@
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// The most a reply body may hold, by what a call can legitimately carry.
+namespace ReplyLimit {
+// Device registration and playlists, playlist selection, the remote theme,
+// the short guide of one channel.
+inline constexpr qint64 small = qint64(4) << 20;
+// The details of one movie or series, the full guide table of one channel,
+// the radio directory.
+inline constexpr qint64 medium = qint64(32) << 20;
+// One catalogue list of the provider (a 220,000-item catalogue is under
+// 100 MiB in all).
+inline constexpr qint64 large = qint64(192) << 20;
+} // namespace ReplyLimit
+
 // Why a request produced no reply.
 enum class HttpFailureKind {
     timeout,   // the client gave up waiting for data from the server

@@ -1,9 +1,11 @@
 #include "core/content_details.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 
@@ -286,9 +288,80 @@ TEST(StateDetails, YearPicksTheFirstMatchingMember)
 
 TEST(StateDetails, TryParseDate)
 {
+    // Compact ISO and a blank before the offset are ISO-8601 as providers write it.
+    const ScopedTimeZone zone("UTC");
+    struct Case {
+        const char *text;
+        qint64 utcMs; // -1: refused
+    } cases[] = {
+        {"20240307T100000", 1709805600000LL},
+        {"20240307T100000Z", 1709805600000LL},
+        {"20240307T100000+0100", 1709802000000LL},
+        {"20240307T1000", 1709805600000LL},
+        {"2024-03-07T10:00:00 +01:00", 1709802000000LL},
+        {"2024-03-07 10:00:00 +0100", 1709802000000LL},
+        {"2024-03-07 10:00:00 Z", 1709805600000LL},
+        {"2024-03-07T10:00:00.250-02:30", 1709814600250LL},
+        {"2024-03-07T10:00:00", 1709805600000LL},
+        {"20241307T100000", -1},
+        {"2024-03-07T25:00:00", -1},
+        {"2024-03-07T10:00:00 +25:00", -1},
+        {"2024-03-07T10:00:00  +01:00", -1},
+        {"07/03/2024", -1},
+        {"", -1},
+    };
+    for (const Case &c : cases) {
+        const auto parsed = tryParseDate(QString::fromUtf8(c.text));
+        if (c.utcMs < 0) {
+            EXPECT_FALSE(parsed.has_value()) << c.text;
+        } else {
+            ASSERT_TRUE(parsed.has_value()) << c.text;
+            EXPECT_EQ(parsed->toMSecsSinceEpoch(), c.utcMs) << c.text;
+        }
+    }
+
     EXPECT_TRUE(tryParseDate(QStringLiteral("2024-03-07T10:00:00")).has_value());
     EXPECT_TRUE(tryParseDate(QStringLiteral("2024-03-07 10:00:00")).has_value());
     EXPECT_EQ(tryParseDate(QStringLiteral("2024-03-07T10:00:00Z"))->toMSecsSinceEpoch(), 1709805600000LL);
     EXPECT_FALSE(tryParseDate(QStringLiteral("07/03/2024")).has_value());
     EXPECT_FALSE(tryParseDate(QString()).has_value());
+}
+
+TEST(StateDetails, EightyThousandSeasonsGroupInLinearTime)
+{
+    // One episode per season, seasons in falling order: the worst case of a
+    // grouping that searches its seasons for every episode.
+    constexpr int count = 80000;
+    QByteArray json = R"({"info":{},"episodes":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            json += ',';
+        json += R"({"id":"e)" + QByteArray::number(i) + R"(","season":)" + QByteArray::number(count - i) + "}";
+    }
+    json += "]}";
+    const JsonDoc doc = JsonDoc::parse(json);
+    QElapsedTimer timer;
+    timer.start();
+    const ContentDetails d = ContentDetails::fromSeriesInfo(doc.root(), seriesItem());
+    const qint64 elapsed = timer.elapsed();
+    ASSERT_EQ(d.seasons.size(), count);
+    EXPECT_EQ(d.seasons.first().number, 1);
+    EXPECT_EQ(d.seasons.first().episodes.first().id, QStringLiteral("e79999"));
+    EXPECT_EQ(d.seasons.last().number, count);
+    // Grouped by search this took seconds; by hash it takes a few tens of ms.
+    EXPECT_LT(elapsed, 1000);
+}
+
+TEST(StateDetails, FlatListKeepsEpisodeOrderWithinInterleavedSeasons)
+{
+    const JsonDoc doc = JsonDoc::parse(QByteArray(R"({"episodes": [
+        {"id": "a", "season": 3}, {"id": "b", "season": 1}, {"id": "c", "season": 3, "episode_num": 9},
+        {"id": "d", "season": "1"}, {"id": "e", "season": 3}, {"id": "f", "season": 2}
+    ]})"));
+    const ContentDetails d = ContentDetails::fromSeriesInfo(doc.root(), seriesItem());
+    QStringList numbered;
+    for (const SeasonInfo &s : d.seasons)
+        for (const EpisodeInfo &e : s.episodes)
+            numbered << QStringLiteral("%1:%2=%3").arg(s.number).arg(e.id).arg(e.number);
+    EXPECT_EQ(numbered, (QStringList{"1:b=1", "1:d=2", "2:f=1", "3:a=1", "3:c=9", "3:e=3"}));
 }

@@ -3,8 +3,11 @@
 // and the logging client's lines.
 
 #include "core/app_log.h"
+#include "core/build_settings.h"
 #include "services/http_client.h"
 #include "services/logging_http_client.h"
+#include "services/origin_manager.h"
+#include "services/remote_theme_client.h"
 #include "tests/services/backend_test_util.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/test_support.h"
@@ -140,6 +143,60 @@ TEST(BackendHttp, OurOwnCancellationsFailAsCancelled)
     client->close();
     EXPECT_EQ(failureKind(std::move(task)), HttpFailureKind::cancelled);
     EXPECT_EQ(failureOf(client, getRequest(server.url(QStringLiteral("/hang")))), HttpFailureKind::cancelled);
+}
+
+namespace {
+QStringList g_qtMessages;
+void collectMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_qtMessages << message;
+}
+} // namespace
+
+TEST(BackendHttp, EachReplyEndsOnce)
+{
+    // Replies that failed with an error status and are then cut by us (the
+    // theme client closing, a deadline, a closed client) must not be ended a
+    // second time: the platform warns about that on every start.
+    FakeBackend server;
+    ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
+    server.route("GET", QStringLiteral("/theme"), FakeReply::json("{\"error\":\"no theme\"}", 404));
+    server.route("GET", QStringLiteral("/late-404"), FakeReply::json("{}", 404).bodyAfter(400));
+    server.route("GET", QStringLiteral("/late-500"), FakeReply::json("{}", 500).bodyAfter(400));
+    const BuildSettings saved = BuildSettings::current();
+    BuildSettings s = saved;
+    s.defaultBackendUrl = server.baseUrl();
+    s.secondOriginUrl.clear();
+    s.thirdOriginUrl.clear();
+    s.remoteThemePath = QStringLiteral("/theme");
+    BuildSettings::set(s);
+    OriginManager::instance().resetForTesting();
+
+    g_qtMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(runTask(RemoteThemeClient().fetch()).has_value());
+    for (const char *path : {"/late-404", "/late-500"}) {
+        auto closing = std::make_shared<PlatformHttpClient>();
+        const HttpResponse head = runTask(closing->send(getRequest(server.url(QString::fromLatin1(path)))));
+        EXPECT_GE(head.status(), 404);
+        closing->close();
+        EXPECT_EQ(failureKind(head.readBody()), HttpFailureKind::cancelled) << path;
+
+        auto client = std::make_shared<PlatformHttpClient>();
+        HttpRequest late = getRequest(server.url(QString::fromLatin1(path)));
+        auto token = HttpCancelToken::create();
+        late.cancel = token;
+        const HttpResponse cut = runTask(client->send(late));
+        token->cancel(QStringLiteral("deadline"));
+        EXPECT_EQ(failureKind(cut.readBody()), HttpFailureKind::cancelled) << path;
+    }
+    spinFor(50);
+    qInstallMessageHandler(previous);
+    BuildSettings::set(saved);
+    OriginManager::instance().resetForTesting();
+    for (const QString &m : std::as_const(g_qtMessages))
+        EXPECT_FALSE(m.contains(QLatin1String("must only be called once"))) << m.toStdString();
 }
 
 TEST(BackendHttp, FollowsFiveRedirectsButNotSix)
