@@ -93,21 +93,21 @@ TEST(Sanitizer, UnparsableUrlsLoseTheirPasswordsInEveryOutput)
         SCOPED_TRACE(c.name);
         const QString input = QString::fromUtf8(c.input);
         const QString expected = QString::fromUtf8(c.expected);
-        EXPECT_EQ(sanitizeLogText(input), expected);
+        EXPECT_EQ(sanitizeLogText(input).toStdString(), expected.toStdString());
 
         AppLog::instance().clear();
         AppLog::instance().warn(QStringLiteral("libmpv"), input);
         ASSERT_EQ(AppLog::instance().count(), 1);
-        EXPECT_EQ(AppLog::instance().entries()[0].message, expected);
+        EXPECT_EQ(AppLog::instance().entries()[0].message.toStdString(), expected.toStdString());
 
         QFile::remove(path);
         AppLog::instance().clear();
         testing::internal::CaptureStdout();
         logFatal(QStringLiteral("zone"), input);
         const QString console = QString::fromStdString(testing::internal::GetCapturedStdout());
-        EXPECT_EQ(console, QStringLiteral("[Tarvelion][FATAL] [zone] ") + expected + QStringLiteral("\n"));
+        EXPECT_EQ(console.toStdString(), ("[Tarvelion][FATAL] [zone] " + expected + "\n").toStdString());
         ASSERT_EQ(AppLog::instance().count(), 1);
-        EXPECT_EQ(AppLog::instance().entries()[0].message, QStringLiteral("[zone] ") + expected);
+        EXPECT_EQ(AppLog::instance().entries()[0].message.toStdString(), ("[zone] " + expected).toStdString());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString written = QString::fromUtf8(file.readAll());
@@ -368,7 +368,7 @@ TEST(CrashLogFolder, PerUserRuntimeFolderElseThePerUserCacheFolder)
     ScopedEnv cacheHome("XDG_CACHE_HOME", cacheDir);
     {
         ScopedEnv env("XDG_RUNTIME_DIR", runtimeDir);
-        EXPECT_EQ(crashLogPath(), runtime.path() + QStringLiteral("/tarvelion-crash.log"));
+        EXPECT_EQ(crashLogPath().toStdString(), (runtime.path() + QStringLiteral("/tarvelion-crash.log")).toStdString());
     }
     // Unset, relative, or not a folder: the cache folder, made owner-only
     // when it is missing.
@@ -377,7 +377,7 @@ TEST(CrashLogFolder, PerUserRuntimeFolderElseThePerUserCacheFolder)
     for (const QByteArray &value : {QByteArray(), QByteArray(""), QByteArray("relative/run"), notFolder}) {
         SCOPED_TRACE(value.isNull() ? "unset" : value.constData());
         ScopedEnv env("XDG_RUNTIME_DIR", value);
-        EXPECT_EQ(crashLogPath(), QString::fromUtf8(cacheDir) + QStringLiteral("/tarvelion-crash.log"));
+        EXPECT_EQ(crashLogPath().toStdString(), cacheDir.toStdString() + "/tarvelion-crash.log");
     }
     {
         ScopedEnv env("XDG_RUNTIME_DIR", QByteArray());

@@ -155,14 +155,14 @@ void collectMessages(QtMsgType, const QMessageLogContext &, const QString &messa
 
 TEST(BackendHttp, EachReplyEndsOnce)
 {
-    // Replies that failed with an error status and are then cut by us (the
-    // theme client closing, a deadline, a closed client) must not be ended a
-    // second time: the platform warns about that on every start.
+    // The theme client closes its client as soon as a head other than 200 is
+    // in, while the platform's report of that error status is still on its
+    // way: the reply must end without a second error, or the platform warns
+    // about it on every start. Deadlines and closed clients cut replies the
+    // same way.
     FakeBackend server;
     ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
-    server.route("GET", QStringLiteral("/theme"), FakeReply::json("{\"error\":\"no theme\"}", 404));
-    server.route("GET", QStringLiteral("/late-404"), FakeReply::json("{}", 404).bodyAfter(400));
-    server.route("GET", QStringLiteral("/late-500"), FakeReply::json("{}", 500).bodyAfter(400));
+    server.route("GET", QStringLiteral("/late-404"), FakeReply::json("{}", 404).bodyAfter(300));
     const BuildSettings saved = BuildSettings::current();
     BuildSettings s = saved;
     s.defaultBackendUrl = server.baseUrl();
@@ -174,29 +174,31 @@ TEST(BackendHttp, EachReplyEndsOnce)
 
     g_qtMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(runTask(RemoteThemeClient().fetch()).has_value());
-    for (const char *path : {"/late-404", "/late-500"}) {
-        auto closing = std::make_shared<PlatformHttpClient>();
-        const HttpResponse head = runTask(closing->send(getRequest(server.url(QString::fromLatin1(path)))));
-        EXPECT_GE(head.status(), 404);
-        closing->close();
-        EXPECT_EQ(failureKind(head.readBody()), HttpFailureKind::cancelled) << path;
-
-        auto client = std::make_shared<PlatformHttpClient>();
-        HttpRequest late = getRequest(server.url(QString::fromLatin1(path)));
-        auto token = HttpCancelToken::create();
-        late.cancel = token;
-        const HttpResponse cut = runTask(client->send(late));
-        token->cancel(QStringLiteral("deadline"));
-        EXPECT_EQ(failureKind(cut.readBody()), HttpFailureKind::cancelled) << path;
+    for (int status : {404, 500, 503}) {
+        server.route("GET", QStringLiteral("/theme"), FakeReply::json("{\"error\":\"no theme\"}", status));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(runTask(RemoteThemeClient().fetch()).has_value());
+            spinFor(60); // the platform's own report arrives meanwhile
+        }
     }
-    spinFor(50);
+    auto closing = std::make_shared<PlatformHttpClient>();
+    const HttpResponse head = runTask(closing->send(getRequest(server.url(QStringLiteral("/late-404")))));
+    EXPECT_EQ(head.status(), 404);
+    closing->close();
+    EXPECT_EQ(failureKind(head.readBody()), HttpFailureKind::cancelled);
+    auto client = std::make_shared<PlatformHttpClient>();
+    HttpRequest late = getRequest(server.url(QStringLiteral("/late-404")));
+    auto token = HttpCancelToken::create();
+    late.cancel = token;
+    const HttpResponse cut = runTask(client->send(late));
+    token->cancel(QStringLiteral("deadline"));
+    EXPECT_EQ(failureKind(cut.readBody()), HttpFailureKind::cancelled);
+    spinFor(400);
     qInstallMessageHandler(previous);
     BuildSettings::set(saved);
     OriginManager::instance().resetForTesting();
-    for (const QString &m : std::as_const(g_qtMessages))
-        EXPECT_FALSE(m.contains(QLatin1String("must only be called once"))) << m.toStdString();
+    EXPECT_EQ(g_qtMessages.filter(QStringLiteral("must only be called once")).size(), 0)
+        << g_qtMessages.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(BackendHttp, FollowsFiveRedirectsButNotSix)
