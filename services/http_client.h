@@ -99,6 +99,10 @@ struct HttpRequest {
     int maxRedirects = 5;
     bool persistentConnection = true;
     std::shared_ptr<HttpCancelToken> cancel;
+    // The most the reply body may hold (0: no bound). The body is read as it
+    // arrives; past the bound, or when the head announces more, the request
+    // is cut and reading the body fails with HttpFailureKind::client.
+    qint64 maxBodyBytes = ReplyLimit::small;
 
     QByteArray header(const QByteArray &name) const;
 };
@@ -153,8 +157,9 @@ public:
     virtual void close() = 0;
     virtual bool isClosed() const = 0;
 
-    QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {});
-    QCoro::Task<HttpResponse> post(QUrl url, HttpHeaders headers, QByteArray body);
+    QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {}, qint64 maxBodyBytes = ReplyLimit::small);
+    QCoro::Task<HttpResponse> post(QUrl url, HttpHeaders headers, QByteArray body,
+                                   qint64 maxBodyBytes = ReplyLimit::small);
     QCoro::Task<HttpResponse> head(QUrl url, HttpHeaders headers = {});
 };
 
@@ -181,7 +186,7 @@ private:
 
 // A copy of `request` aimed at `url`: the request itself when the URL is the
 // same; otherwise the same method, headers and body, following at most 5
-// redirects on a persistent connection.
+// redirects on a persistent connection, with the same cancel token and body bound.
 HttpRequest cloneRequest(const HttpRequest &request, const QUrl &url);
 
 // ---- URLs ----

@@ -23,6 +23,11 @@ const QString kApiPath = QStringLiteral("/player_api.php");
 const QString kRegisterPath = QStringLiteral("/device/");
 // Short, so that a client without a bound ends by time-out in the test's time.
 constexpr int kInactivityMs = 3000;
+// What a cut connection may still have carried past the bound: the kernel's
+// socket buffers on both sides of the loopback (autotuned up to 32 MiB for
+// receiving and 4 MiB for sending here), and the read-ahead. Still well
+// below what the endless replies offer.
+constexpr qint64 kInFlightSlack = qint64(40) << 20;
 
 class ReplyLimits : public ::testing::Test {
 protected:
@@ -78,7 +83,7 @@ TEST_F(ReplyLimits, SmallCallDeviceRegistration)
         FakeReply reply;
         bool fails;
     } cases[] = {
-        {"endless", FakeReply::endless(64 << 20), true},
+        {"endless", FakeReply::endless(128 << 20), true},
         {"one byte over", FakeReply::json(objectOfSize(ReplyLimit::small + 1)), true},
         {"at the bound", FakeReply::json(objectOfSize(ReplyLimit::small)), false},
     };
@@ -97,7 +102,7 @@ TEST_F(ReplyLimits, SmallCallDeviceRegistration)
         EXPECT_NE(error->find("larger than"), std::string::npos) << *error;
         EXPECT_TRUE(loggedTheBound());
         EXPECT_LT(timer.elapsed(), kInactivityMs);
-        EXPECT_LE(server.endlessBytesSent() - sentBefore, 2 * (ReplyLimit::small + (8 << 20)));
+        EXPECT_LE(server.endlessBytesSent() - sentBefore, 2 * (ReplyLimit::small + kInFlightSlack));
     }
 }
 
@@ -124,6 +129,6 @@ TEST_F(ReplyLimits, LargeCallCatalogueList)
         // The announced size alone fails the call, without waiting for bytes.
         if (c.reply.mode == FakeReply::Mode::headThenHang)
             EXPECT_LT(timer.elapsed(), kInactivityMs);
-        EXPECT_LE(server.endlessBytesSent() - sentBefore, ReplyLimit::large + (8 << 20));
+        EXPECT_LE(server.endlessBytesSent() - sentBefore, ReplyLimit::large + kInFlightSlack);
     }
 }
