@@ -38,8 +38,10 @@ public:
 };
 
 // Waits for `call` at most `timeoutMs`; throws EpgTimeout when it takes
-// longer (the call itself is left to end on its own).
-QCoro::Task<JsonDoc> withEpgTimeout(QCoro::Task<JsonDoc> call, int timeoutMs = kEpgCallTimeoutMs);
+// longer, and then cancels `cancel`, the token the call's request carries,
+// so that the request ends too rather than download on unseen.
+QCoro::Task<JsonDoc> withEpgTimeout(QCoro::Task<JsonDoc> call, int timeoutMs = kEpgCallTimeoutMs,
+                                    std::shared_ptr<HttpCancelToken> cancel = {});
 
 // The listing of a short EPG call: EpgAborted passes on, any other failure
 // (time-out included) gives an empty listing.
