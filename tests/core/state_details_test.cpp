@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 
 using namespace details;
@@ -329,27 +330,45 @@ TEST(StateDetails, TryParseDate)
 
 TEST(StateDetails, EightyThousandSeasonsGroupInLinearTime)
 {
-    // One episode per season, seasons in falling order: the worst case of a
-    // grouping that searches its seasons for every episode.
+    // One episode per season, seasons in falling order (the worst case of a
+    // grouping that searches its seasons for every episode), against the
+    // same episodes in one season: the grouping must not be what costs.
+    // Compared with each other, the two times hold on a busy machine too.
     constexpr int count = 80000;
-    QByteArray json = R"({"info":{},"episodes":[)";
-    for (int i = 0; i < count; ++i) {
-        if (i)
-            json += ',';
-        json += R"({"id":"e)" + QByteArray::number(i) + R"(","season":)" + QByteArray::number(count - i) + "}";
-    }
-    json += "]}";
-    const JsonDoc doc = JsonDoc::parse(json);
-    QElapsedTimer timer;
-    timer.start();
-    const ContentDetails d = ContentDetails::fromSeriesInfo(doc.root(), seriesItem());
-    const qint64 elapsed = timer.elapsed();
-    ASSERT_EQ(d.seasons.size(), count);
-    EXPECT_EQ(d.seasons.first().number, 1);
-    EXPECT_EQ(d.seasons.first().episodes.first().id, QStringLiteral("e79999"));
-    EXPECT_EQ(d.seasons.last().number, count);
-    // Grouped by search this took seconds; by hash it takes a few tens of ms.
-    EXPECT_LT(elapsed, 1000);
+    auto reply = [](bool seasonEach) {
+        QByteArray json = R"({"info":{},"episodes":[)";
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                json += ',';
+            json += R"({"id":"e)" + QByteArray::number(i) + R"(","season":)"
+                + QByteArray::number(seasonEach ? count - i : 1) + "}";
+        }
+        return JsonDoc::parse(json + "]}");
+    };
+    // The faster of two runs, so a busy machine does not decide.
+    auto fastestParse = [](const JsonDoc &doc, ContentDetails *out) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 2; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            *out = ContentDetails::fromSeriesInfo(doc.root(), seriesItem());
+            best = std::min(best, timer.elapsed());
+        }
+        return best;
+    };
+    ContentDetails many, one;
+    const qint64 manyMs = fastestParse(reply(true), &many);
+    const qint64 oneMs = fastestParse(reply(false), &one);
+    ASSERT_EQ(many.seasons.size(), count);
+    EXPECT_EQ(many.seasons.first().number, 1);
+    EXPECT_EQ(many.seasons.first().episodes.first().id, QStringLiteral("e79999"));
+    EXPECT_EQ(many.seasons.last().number, count);
+    ASSERT_EQ(one.seasons.size(), 1);
+    EXPECT_EQ(one.seasons.first().episodes.size(), count);
+    // 80,000 seasons allocate more than one season does (about ten times the
+    // time here), but searched for every episode they took over a hundred
+    // times as long, seconds on the GUI thread.
+    EXPECT_LT(manyMs, 30 * oneMs + 200) << manyMs << " ms against " << oneMs << " ms";
 }
 
 TEST(StateDetails, FlatListKeepsEpisodeOrderWithinInterleavedSeasons)
