@@ -1,6 +1,6 @@
 // The EPG fetch queue and cache, driven by held fake fetches and a fake clock.
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "services/epg_calls.h"
 #include "services/epg_service.h"
 #include "tests/support/test_support.h"
