@@ -304,7 +304,14 @@ std::optional<QString> validateStreamUrl(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
+    // Providers write URLs loosely ("|User-Agent=..." suffixes, "{", "^", a
+    // stray "%"), and the player takes them as written; a control character
+    // or a blank inside is refused: it would split a log line or a request.
+    for (const QChar c : trimmed) {
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return std::nullopt;
+    }
+    const QUrl url(trimmed, QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
     static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("rtmp"),
