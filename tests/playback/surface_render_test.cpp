@@ -99,6 +99,13 @@ TEST(SurfaceRender, DrawsARealDecodedFrameThroughTheRenderContext)
         env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
         env.remove(QStringLiteral("LIBMPV_LIBRARY_PATH"));
         env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        // Mesa's software rasteriser leaks a few bytes of its own and is
+        // unloaded before the leak check runs, so no suppression can name it:
+        // under the sanitiser build the probe runs without the leak check (its
+        // memory errors are still caught) and only its pixels are judged.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
         probe.setProcessEnvironment(env);
         probe.start(QStringLiteral(SURFACE_RENDER_PROBE), {clip, mode});
         Run run;
