@@ -95,6 +95,36 @@ void spawnGuarded(QCoro::Task<void> task, const QString &tag)
     guarded(std::move(task), tag);
 }
 
+namespace {
+// The first frame costs only what the splash shows: the other font faces, the
+// gamepad and the first load (whose synchronous part would hold the event
+// loop between the show and the frame) start once it is on screen, or a
+// second after the show when no frame comes (a window the system keeps
+// hidden).
+void finishAfterFirstFrame(QQuickView *view, RootAppState *state)
+{
+    struct Once {
+        bool done = false;
+        QMetaObject::Connection frame;
+    };
+    auto once = std::make_shared<Once>();
+    auto finish = [once, view = QPointer<QQuickView>(view), state] {
+        if (once->done)
+            return;
+        once->done = true;
+        QObject::disconnect(once->frame);
+        // Before the first load, so no stage screen loads without them.
+        installAppFonts();
+        if (view)
+            (new GamepadInput(view, state))->start();
+        state->start();
+    };
+    // Emitted on the render thread, so queued to the event loop.
+    once->frame = QObject::connect(view, &QQuickWindow::frameSwapped, state, finish, Qt::QueuedConnection);
+    QTimer::singleShot(std::chrono::seconds(1), state, finish);
+}
+} // namespace
+
 QCoro::Task<int> appMain(AppHost *host, StartupSteps steps)
 {
     try {
@@ -128,7 +158,7 @@ QCoro::Task<int> appMain(AppHost *host, StartupSteps steps)
         state->attach(view);
         if (host->rootReady)
             host->rootReady();
-        state->start();
+        finishAfterFirstFrame(view, state);
     } catch (...) {
         logFatal(QStringLiteral("zone"), std::current_exception());
     }
