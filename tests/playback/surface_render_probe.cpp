@@ -13,7 +13,7 @@
 // render context), or "none": libmpv forbids them there, as they can
 // deadlock against the core waiting for the next frame.
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/prefs_store.h"
 #include "playback/mpv_library.h"
 #include "playback/mpv_media_player.h"

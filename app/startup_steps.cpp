@@ -1,0 +1,11 @@
+#include "app/startup.h"
+#include "playback/mpv_library.h"
+#include "services/origin_manager.h"
+
+StartupSteps productionStartupSteps()
+{
+    StartupSteps steps;
+    steps.selectOrigin = [] { return OriginManager::instance().selectAtStartup(); };
+    steps.initMediaPlayer = [](QString *error) { return MpvLibrary::load(error); };
+    return steps;
+}
