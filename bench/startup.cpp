@@ -7,10 +7,15 @@
 // prints, per run and as median / min / max: the wall time from process
 // start until each reports its first swapped frame, the runner's own figure
 // (from the top of its main), and the time the floor takes to load libmpv.
-// The target is the floor plus the libmpv load plus 50 ms. Needs a display:
+// The target is the floor plus the libmpv load plus 50 ms. The same figures
+// follow as CPU time (all threads of the process, read from /proc when the
+// first frame is reported), which a busy machine distorts far less than the
+// wall time. Needs a display:
 // when DISPLAY is unset it starts Xvfb, which picks a free display itself.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -76,8 +81,23 @@ private:
 struct Sample {
     double wall = -1;   // process start to the first-frame line
     double inside = -1; // the program's own figure
+    double cpu = -1;    // CPU time of all its threads at the first-frame line
     double libmpv = -1; // the floor's load of libmpv
+    double libmpvCpu = -1;
 };
+
+// The CPU time, in milliseconds, that the threads of `pid` have run so far.
+double cpuMs(qint64 pid)
+{
+    double ns = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += stat.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
+}
 
 // Starts `exe` and waits for its first-frame line (and, from the floor, the
 // libmpv line that follows it).
@@ -98,8 +118,14 @@ Sample runOnce(const QString &exe, const QProcessEnvironment &env, bool floor, Q
             if (line.startsWith("first-frame-ms ")) {
                 s.wall = double(t.nsecsElapsed()) / 1e6;
                 s.inside = line.mid(15).toDouble();
+                s.cpu = cpuMs(p.processId());
+                // The floor loads libmpv only once its CPU time is read.
+                if (floor)
+                    p.write("go\n");
             } else if (line.startsWith("libmpv-load-ms ")) {
-                s.libmpv = line.mid(15).toDouble();
+                const QList<QByteArray> w = line.split(' ');
+                s.libmpv = w.value(1).toDouble();
+                s.libmpvCpu = w.value(2).toDouble();
             }
         }
     }
@@ -142,7 +168,7 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
 
-    std::vector<double> wall, inside, floorWall, libmpv;
+    std::vector<double> wall, inside, floorWall, libmpv, cpu, floorCpu, libmpvCpu;
     // One unmeasured round of each warms the page cache.
     QByteArray errors;
     runOnce(floorExe, env, true, &errors);
@@ -163,16 +189,26 @@ int main(int argc, char **argv)
         inside.push_back(a.inside);
         floorWall.push_back(f.wall);
         libmpv.push_back(f.libmpv);
-        std::printf("run %2d: app %7.1f ms (runner's own figure %5.0f ms), floor %7.1f ms, libmpv load %5.1f ms\n",
-                    i + 1, a.wall, a.inside, f.wall, f.libmpv);
+        cpu.push_back(a.cpu);
+        floorCpu.push_back(f.cpu);
+        libmpvCpu.push_back(f.libmpvCpu);
+        std::printf("run %2d: app %7.1f ms (runner's own figure %5.0f ms, CPU %5.1f ms), floor %7.1f ms (CPU %5.1f ms), "
+                    "libmpv load %5.1f ms (CPU %5.1f ms)\n",
+                    i + 1, a.wall, a.inside, a.cpu, f.wall, f.cpu, f.libmpv, f.libmpvCpu);
     }
     printRow("app: process start to frame", wall);
     printRow("app: runner main to frame", inside);
     printRow("floor: process start to frame", floorWall);
     printRow("libmpv load", libmpv);
-    const double target = median(floorWall) + median(libmpv) + 50.0;
-    std::printf("app %.1f ms against target %.1f ms (floor %.1f + libmpv %.1f + 50): %s by %.1f ms\n", median(wall),
-                target, median(floorWall), median(libmpv), median(wall) <= target ? "within" : "over",
-                std::abs(median(wall) - target));
+    printRow("app: CPU to frame", cpu);
+    printRow("floor: CPU to frame", floorCpu);
+    printRow("libmpv load: CPU", libmpvCpu);
+    auto verdict = [](const char *what, double app, double floor, double lib) {
+        const double target = floor + lib + 50.0;
+        std::printf("%s: app %.1f ms against target %.1f ms (floor %.1f + libmpv %.1f + 50): %s by %.1f ms\n", what, app,
+                    target, floor, lib, app <= target ? "within" : "over", std::abs(app - target));
+    };
+    verdict("wall", median(wall), median(floorWall), median(libmpv));
+    verdict("CPU", median(cpu), median(floorCpu), median(libmpvCpu));
     return 0;
 }
