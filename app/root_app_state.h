@@ -9,12 +9,13 @@
 #include <QtQml/qqmlregistration.h>
 
 class AppController;
-class GamepadInput;
 class QQmlEngine;
 class QQuickView;
 
-// Loads the bundled fonts once and makes "Outfit" (with an Arabic fallback)
-// the family of every text.
+// Makes "Outfit" (with an Arabic fallback) the family of every text, with
+// only the face the splash shows loaded yet.
+void installSplashFont();
+// Loads every bundled font face once (the splash's among them).
 void installAppFonts();
 
 // The root of the app: owns the one AppController of the run, shows the
@@ -68,7 +69,6 @@ private:
 
     AppController *m_controller = nullptr;
     QPointer<QQmlEngine> m_engine;
-    GamepadInput *m_gamepad = nullptr;
     bool m_booting = true;
     GateRoute m_route = GateRoute::home;
     bool m_disposed = false;
