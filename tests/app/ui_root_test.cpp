@@ -96,6 +96,11 @@ TEST(UiRoot, SplashThenTheStagesScreen)
     ASSERT_TRUE(f.waitBooted());
     EXPECT_EQ(f.state->route(), GateRoute::maintenance);
     EXPECT_EQ(f.stageScreen(), "MaintenanceScreen");
+    // Views name the stage as C++ does.
+    EXPECT_TRUE(f.eval("root.controller.gateRoute === Enums.GateRoute.maintenance").toBool());
+    EXPECT_TRUE(f.eval("root.rootState.route === Enums.GateRoute.maintenance").toBool());
+    EXPECT_FALSE(f.eval("root.rootState.route === Enums.GateRoute.home").toBool());
+    EXPECT_TRUE(f.eval("root.controller.status === Enums.PlayerStatus.idle").toBool());
     // Every stage screen is given the controller of the run.
     EXPECT_EQ(f.eval("navigator.currentItem.children[0].item.controller").value<AppController *>(),
               f.state->controller());
