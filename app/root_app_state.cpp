@@ -67,24 +67,6 @@ RootAppState::~RootAppState()
     m_controller->dispose();
 }
 
-QString RootAppState::screenFor(bool booting, GateRoute route)
-{
-    if (booting)
-        return QStringLiteral("SplashScreen");
-    switch (route) {
-    case GateRoute::home: return QStringLiteral("HomeScreen");
-    case GateRoute::upload: return QStringLiteral("PlaylistUploadScreen");
-    case GateRoute::maintenance: return QStringLiteral("MaintenanceScreen");
-    }
-    return QStringLiteral("HomeScreen");
-}
-
-QUrl RootAppState::sourceFor(const QString &screen)
-{
-    const QString folder = screen == u"SplashScreen" ? QStringLiteral("app") : QStringLiteral("screens");
-    return QUrl(QStringLiteral("qrc:/Tarvelion/%1/%2.qml").arg(folder, screen));
-}
-
 void RootAppState::attach(QQuickView *view)
 {
     installSplashFont();

@@ -31,8 +31,6 @@ struct EngineEvent {
     bool operator==(const EngineEvent &) const = default;
 };
 
-enum class TrackKind { audio, subtitle };
-
 // One row of the audio or subtitle chooser.
 struct TrackInfo {
     QString id;

@@ -1,11 +1,12 @@
 import QtQuick
+import Tarvelion
 
 // A padlock drawn in one colour: a rounded shackle over a solid body with a
 // keyhole.
 Item {
     id: icon
     property real size: 24
-    property color color: "#FFFFC107"
+    property color color: FixedColours.amber
     implicitWidth: size
     implicitHeight: size
 
@@ -38,7 +39,7 @@ Item {
             width: Math.max(2, icon.size * 0.1)
             height: parent.height * 0.4
             radius: width / 2
-            color: "#FF121826"
+            color: FixedColours.panel
         }
     }
 }

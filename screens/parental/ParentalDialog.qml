@@ -24,7 +24,7 @@ FocusScope {
         width: 520
         height: Math.min(body.implicitHeight + 2 * 22, 0.85 * dialog.windowHeight)
         radius: 20
-        borderColor: Qt.rgba(1, 0.757, 0.027, 0.55)
+        borderColor: FixedColours.withOpacity(FixedColours.amber, 0.55)
         borderWidth: 1
 
         Flickable {
@@ -49,7 +49,7 @@ FocusScope {
                     }
                     AppText {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: LanguageScope.tr("parental")
+                        text: LanguageScope.texts.tr("parental")
                         font.pixelSize: 22
                         font.weight: Font.Black
                         wrapMode: Text.NoWrap
@@ -65,7 +65,7 @@ FocusScope {
 
                 TvButton {
                     objectName: "changePin"
-                    label: LanguageScope.tr("change_pin")
+                    label: LanguageScope.texts.tr("change_pin")
                     onPressed: model.changePin()
                 }
 
@@ -77,7 +77,7 @@ FocusScope {
                         objectName: "closeParental"
                         anchors.right: parent.right
                         primary: true
-                        label: LanguageScope.tr("close")
+                        label: LanguageScope.texts.tr("close")
                         onPressed: model.close()
                     }
                 }

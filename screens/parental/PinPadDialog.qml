@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarvelion
 
@@ -37,7 +38,7 @@ FocusScope {
         width: dialog.metrics.panelMaxWidth
         height: Math.min(body.implicitHeight + 2 * dialog.metrics.marginV, dialog.metrics.panelMaxHeight)
         radius: 20
-        borderColor: Qt.rgba(1, 0.757, 0.027, 0.7)
+        borderColor: FixedColours.withOpacity(FixedColours.amber, 0.7)
         borderWidth: 1
 
         Flickable {
@@ -76,7 +77,7 @@ FocusScope {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: dialog.subtitle
-                    color: "#FFB8C0CC"
+                    color: FixedColours.secondaryText
                     font.pixelSize: dialog.metrics.subtitleSize
                 }
                 Item { width: 1; height: dialog.metrics.dotsGap }
@@ -96,9 +97,9 @@ FocusScope {
                                 width: dialog.metrics.dotSize
                                 height: width
                                 radius: width / 2
-                                color: dotBox.filled ? "#FFFFC107" : "transparent"
+                                color: dotBox.filled ? FixedColours.amber : "transparent"
                                 border.width: 1.8
-                                border.color: "#FFFFC107"
+                                border.color: FixedColours.amber
                             }
                         }
                     }
@@ -110,7 +111,7 @@ FocusScope {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: pad.errorText
-                    color: "#FFEF4444"
+                    color: FixedColours.alertRed
                     font.pixelSize: 13
                     font.weight: Font.Bold
                 }
@@ -144,8 +145,8 @@ FocusScope {
                                         confirm: modelData === "OK"
                                         small: modelData === "C" || modelData === "OK"
                                         labelSize: dialog.metrics.numeralSize
-                                        label: modelData === "C" ? LanguageScope.tr("pin_clear")
-                                             : modelData === "OK" ? LanguageScope.tr("pin_confirm") : modelData
+                                        label: modelData === "C" ? LanguageScope.texts.tr("pin_clear")
+                                             : modelData === "OK" ? LanguageScope.texts.tr("pin_confirm") : modelData
                                         onTapped: pad.pressKey(modelData)
                                     }
                                 }

@@ -16,17 +16,17 @@ FocusableCard {
     Rectangle {
         anchors.fill: parent
         radius: 10
-        color: key.confirm ? Qt.rgba(1, 0.757, 0.027, key.focused ? 0.92 : 0.78)
-                           : Qt.rgba(ThemeScope.surface.r, ThemeScope.surface.g, ThemeScope.surface.b, 0.65)
+        color: key.confirm ? FixedColours.withOpacity(FixedColours.amber, key.focused ? 0.92 : 0.78)
+                           : FixedColours.withOpacity(ThemeScope.surface, 0.65)
         border.width: 1.6
-        border.color: key.focused ? "#FFFFC107" : "#14FFFFFF"
+        border.color: key.focused ? FixedColours.amber : FixedColours.faintRing
         Behavior on color { ColorAnimation { duration: 140 } }
         Behavior on border.color { ColorAnimation { duration: 140 } }
 
         AppText {
             anchors.centerIn: parent
             text: key.label
-            color: key.confirm ? ThemeScope.onAccent : "#FFF8FAFC"
+            color: key.confirm ? ThemeScope.onAccent : FixedColours.bodyText
             font.pixelSize: key.small ? 13 : key.labelSize
             font.weight: Font.Bold
             wrapMode: Text.NoWrap
