@@ -8,6 +8,7 @@
 #include "services/epg_service.h"
 #include "services/provider_credentials.h"
 #include "services/stream_url.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/fake_media_player.h"
 #include "tests/support/test_support.h"
 
@@ -61,9 +62,12 @@ struct Harness {
     FakeMediaPlayer *player = nullptr;
     std::shared_ptr<CountingKeepAwake> keepAwake = std::make_shared<CountingKeepAwake>();
     std::shared_ptr<ScriptedPlaybackServices> services = std::make_shared<ScriptedPlaybackServices>();
+    // The delays are the real ones (1 s reconnect, 10 s watchdog, 5 s resume
+    // save); tests move this clock instead of waiting.
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<AppController> c;
 
-    explicit Harness(PlaybackTimings timings = {100, 300, 100})
+    explicit Harness(PlaybackTimings timings = {})
     {
         AppControllerDeps deps;
         deps.mediaPlayer = [this]() -> std::unique_ptr<MediaPlayer> {
@@ -74,6 +78,7 @@ struct Harness {
         deps.keepAwake = keepAwake;
         deps.playback = services;
         deps.playbackTimings = timings;
+        deps.clock = clock;
         c = std::make_unique<AppController>(std::move(deps));
         runTask(c->settings()->load());
         runTask(c->history()->load());
@@ -268,9 +273,13 @@ TEST(PlaybackController, ReconnectNumbersRunOneToTwelveAndRestart)
     h.player->raiseError("again");
     EXPECT_EQ(h.log("socket").last(), "reconnect #1 in 1s");
 
-    // The timer reopens the same URL without an opening line.
+    // After 1 s, not before, the timer reopens the same URL without an
+    // opening line.
     const qsizetype loads = h.loads().size();
-    spinFor(250);
+    h.clock->advance(999);
+    EXPECT_EQ(h.loads().size(), loads);
+    h.clock->advance(1);
+    spinFor(5);
     EXPECT_EQ(h.loads().size(), loads + 1);
     EXPECT_EQ(h.log("player").filter("Opening stream").size(), 1);
     EXPECT_FALSE(h.c->playback()->openingUrl());
@@ -298,9 +307,12 @@ TEST(PlaybackController, FailedOpenReconnects)
     EXPECT_EQ(h.c->status(), PlayerStatus::reconnecting);
     EXPECT_TRUE(h.log("player").filter("open failed: ").size() == 1);
     EXPECT_FALSE(h.c->playback()->lastError().isEmpty());
-    // A failing reconnect reconnects again.
-    spinFor(350);
-    EXPECT_GE(h.log("socket").size(), 3);
+    // A failing reconnect reconnects again, once a second.
+    for (int i = 0; i < 3; ++i) {
+        h.clock->advance(1000);
+        spinFor(5);
+    }
+    EXPECT_EQ(h.log("socket").size(), 4);
 }
 
 TEST(PlaybackController, WatchdogCountsBufferingAsNotConnected)
@@ -313,7 +325,9 @@ TEST(PlaybackController, WatchdogCountsBufferingAsNotConnected)
         else
             h.player->raiseBuffering(true);
         const qsizetype mark = h.player->calls.size();
-        spinFor(400);
+        h.clock->advance(9999);
+        EXPECT_FALSE(h.log("player").contains("connect timeout 10s on libmpv"));
+        h.clock->advance(1);
         const bool timedOut = h.log("player").contains("connect timeout 10s on libmpv");
         EXPECT_EQ(timedOut, !playing);
         EXPECT_EQ(h.player->callsSince(mark).contains("stop"), !playing);
@@ -338,7 +352,8 @@ TEST(PlaybackController, MovieStartPositionSeeksTwiceAndTracksResume)
     EXPECT_EQ(h.seeks(), (QStringList{"seek 90000", "seek 90000"}));
     EXPECT_FALSE(h.c->playback()->pendingSeekMs());
 
-    spinFor(150); // the periodic save
+    h.clock->advance(5000); // the periodic save
+    spinFor(5);
     ASSERT_TRUE(h.c->history()->movieEntry("7"));
     EXPECT_EQ(h.c->history()->movieEntry("7")->positionMs, 91000);
 
@@ -476,7 +491,8 @@ TEST(PlaybackControllerFaults, InvalidUrlStopsTheOldStreamAndItsReconnect)
     EXPECT_EQ(h.c->status(), PlayerStatus::connecting);
     EXPECT_TRUE(h.log("player").contains("invalid stream url: file:///etc/passwd"));
     EXPECT_TRUE(h.log("player").contains("stream offline (silent retry): invalid stream url"));
-    spinFor(250);
+    h.clock->advance(20000);
+    spinFor(5);
     EXPECT_EQ(h.loads().size(), loads) << "the old stream came back";
     EXPECT_EQ(h.c->status(), PlayerStatus::connecting);
 }
@@ -515,8 +531,10 @@ TEST(PlaybackController, DisposeEndsTimersSubscriptionsAndThePlayer)
     EXPECT_EQ(h.keepAwake->released, 1);
     const qsizetype mark = h.player->calls.size();
     h.player->raisePlaying(true);
-    spinFor(200);
+    h.clock->advance(20000);
+    spinFor(5);
     EXPECT_EQ(h.player->calls.size(), mark);
+    EXPECT_EQ(h.clock->activeTimers(), 0);
 }
 
 } // namespace
