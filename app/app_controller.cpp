@@ -75,8 +75,7 @@ QCoro::Task<void> AppController::refresh(QString playlistId)
                 co_await m_settings->load();
                 if (!current())
                     co_return;
-                if (m_deps.remoteTheme)
-                    spawnGuarded(m_deps.remoteTheme->refreshRemoteTheme(this));
+                spawnGuarded(refreshRemoteTheme());
             }
             if (!m_history->isLoaded()) {
                 co_await m_history->load();
@@ -179,6 +178,22 @@ QCoro::Task<void> AppController::loadRadios(quint64 generation)
 {
     if (m_deps.catalogue)
         co_await m_deps.catalogue->loadRadios(this, generation);
+}
+
+QCoro::Task<void> AppController::refreshRemoteTheme()
+{
+    const std::shared_ptr<RemoteThemeSource> source = m_deps.remoteTheme;
+    if (!source)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<RemoteThemeConfig> config = co_await source->fetchRemoteTheme();
+    if (!config || !*alive || m_disposed)
+        co_return;
+    try {
+        co_await m_settings->applyRemoteTheme(*config);
+    } catch (...) {
+        // A store that refuses the write keeps the previous appearance.
+    }
 }
 
 QCoro::Task<void> AppController::selectEngine(PlayerEngine engine)

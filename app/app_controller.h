@@ -107,6 +107,9 @@ public:
     quint64 loadGeneration() const { return m_loadGeneration; }
     QCoro::Task<void> loadCatalogue(bool reset, quint64 generation);
     QCoro::Task<void> loadRadios(quint64 generation);
+    // The backend's appearance document applied to the settings (unless the
+    // user's own choice stands); never fails. Started by the first load.
+    QCoro::Task<void> refreshRemoteTheme();
 
     // ---- provider catalogue and playlists ----
     void setCurrentItem(std::optional<StreamItem> item) { m_session->setCurrentItem(std::move(item)); }

@@ -9,6 +9,7 @@
 #include "core/device_playlist.h"
 #include "core/device_status.h"
 #include "core/clock.h"
+#include "core/remote_theme.h"
 #include "playback/playback_session.h"
 #include "services/device_backend.h"
 #include "services/provider_credentials.h"
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class AppController;
@@ -46,11 +48,13 @@ public:
     }
 };
 
-// The remote theme refresh started by the first load (runs in the background).
+// The backend's appearance document, fetched by the remote theme refresh
+// that the first load starts in the background.
 class RemoteThemeSource {
 public:
     virtual ~RemoteThemeSource() = default;
-    virtual QCoro::Task<void> refreshRemoteTheme(AppController *controller) = 0;
+    // The document's settings; none when it cannot be had. Never fails.
+    virtual QCoro::Task<std::optional<RemoteThemeConfig>> fetchRemoteTheme() = 0;
 };
 
 // What playback needs from the provider side: values in, values out.
