@@ -205,7 +205,8 @@ QCoro::Task<void> AppController::selectEngine(PlayerEngine engine)
 
 MpvVideoOutput *AppController::videoOutput()
 {
-    return m_disposed ? nullptr : m_surface->videoOutput(m_session->engine());
+    // Made once, on first use; the surface makes none once disposed.
+    return m_surface->videoOutput(m_session->engine());
 }
 
 QObject *AppController::videoOutputObject()
