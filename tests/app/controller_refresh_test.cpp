@@ -284,3 +284,33 @@ TEST(ControllerRefresh, DisposeRightAfterConstructionIsHarmless)
     EXPECT_TRUE(f.controller->isDisposed());
     EXPECT_FALSE(f.controller->guide()->nowNextTimerActive());
 }
+
+// The parts notify on their own; each of their notifications reaches the
+// controller's listeners as exactly one `changed`, and none after dispose.
+TEST(ControllerParts, EachPartNotificationIsOneChanged)
+{
+    ScopedPrefs prefs;
+    AppController c{AppControllerDeps{}};
+    StreamItem channel;
+    channel.id = QStringLiteral("1");
+    channel.type = QStringLiteral("live");
+    const struct {
+        const char *name;
+        std::function<void()> act;
+    } steps[] = {
+        {"surface", [&] { c.setPlayerSurface(PlayerSurface::browse); }},
+        {"session", [&] { c.presentItem(channel); }},
+        {"controls", [&] { runTask(c.changeVolume(-5)); }},
+        {"guide", [&] { c.guide()->applyNowNext(EpgListing::empty(QStringLiteral("1"))); }},
+    };
+    for (const auto &s : steps) {
+        QSignalSpy spy(&c, &AppController::changed);
+        s.act();
+        EXPECT_EQ(spy.count(), 1) << s.name;
+    }
+    c.dispose();
+    QSignalSpy spy(&c, &AppController::changed);
+    c.playback()->presentItem(channel);
+    c.guide()->applyNowNext(std::nullopt);
+    EXPECT_EQ(spy.count(), 0);
+}
