@@ -5,15 +5,35 @@
 #include "app/startup.h"
 #include "core/watch_history_store.h"
 #include "playback/native_player_view.h"
+#include "services/provider_credentials.h"
+
+#include <QPointer>
 
 AppController::AppController(AppControllerDeps deps, QObject *parent)
-    : QObject(parent), m_deps(std::move(deps))
+    : QObject(parent), m_deps(std::move(deps)), m_clock(m_deps.clock ? m_deps.clock : Clock::system())
 {
     m_settings = new AppSettings(this);
     m_history = new WatchHistoryStore(this);
-    initPlayback();
-    if (m_deps.epgCalls)
-        setEpgCalls(m_deps.epgCalls(this));
+    m_surface = new VideoSurface(m_deps.keepAwake, m_clock, this);
+    m_session = new PlaybackSession({m_deps.mediaPlayer, m_surface, m_history, m_clock, m_deps.playbackTimings}, this);
+    m_controls = new PlaybackControls(m_session, m_settings, this);
+    m_guide = new NowNextGuide(m_session, m_clock, this);
+    // Each part notifies on its own; the controller's listeners hear all of it.
+    m_partListeners << connect(m_surface, &VideoSurface::surfaceChanged, this, &AppController::changed)
+                    << connect(m_session, &PlaybackSession::notified, this, &AppController::changed)
+                    << connect(m_controls, &PlaybackControls::notified, this, &AppController::changed)
+                    << connect(m_guide, &NowNextGuide::notified, this, &AppController::changed)
+                    // The previous channel's guide must not show over a new item.
+                    << connect(m_session, &PlaybackSession::itemPresented, m_guide, &NowNextGuide::clearNowNext)
+                    // Opening a stream pre-empts the background guide work.
+                    << connect(m_session, &PlaybackSession::preemptRequested, m_guide,
+                               &NowNextGuide::preemptBackgroundEpg);
+    if (m_deps.epgCalls) {
+        QPointer<AppController> owner = this;
+        m_guide->setEpgCalls(m_deps.epgCalls([owner] {
+            return owner ? providerCredentials(owner->deviceStatus()) : ProviderCredentials{};
+        }));
+    }
 }
 
 AppController::~AppController()
@@ -55,24 +75,18 @@ QCoro::Task<void> AppController::refresh(QString playlistId)
                 co_await m_settings->load();
                 if (!current())
                     co_return;
-                if (m_deps.remoteTheme)
-                    spawnGuarded(m_deps.remoteTheme->refreshRemoteTheme(this));
+                spawnGuarded(refreshRemoteTheme());
             }
             if (!m_history->isLoaded()) {
                 co_await m_history->load();
                 if (!current())
                     co_return;
             }
-            m_aspectMode = aspectModeFromName(m_settings->aspect());
+            m_controls->setAspectMode(aspectModeFromName(m_settings->aspect()));
             co_await selectEngine(parsePlayerEngine(m_settings->engine()));
             if (!current())
                 co_return;
-            if (!m_nowNextTimer) {
-                m_nowNextTimer = new QTimer(this);
-                m_nowNextTimer->setInterval(20000);
-                connect(m_nowNextTimer, &QTimer::timeout, this, &AppController::refreshNowNext);
-                m_nowNextTimer->start();
-            }
+            m_guide->startNowNextTimer();
         }
 
         const QString playlist = playlistId.isEmpty() ? m_settings->playlist() : playlistId;
@@ -105,7 +119,9 @@ QCoro::Task<void> AppController::refresh(QString playlistId)
         }
         m_devicePlaylists = playlists;
 
-        co_await loadCatalogue(!playlistId.isEmpty() && !firstRun, generation);
+        // A switched playlist, or the stored one on a later run, starts from
+        // its first live channel.
+        co_await loadCatalogue(!playlist.isEmpty() && !firstRun, generation);
         if (!current())
             co_return;
 
@@ -164,6 +180,22 @@ QCoro::Task<void> AppController::loadRadios(quint64 generation)
         co_await m_deps.catalogue->loadRadios(this, generation);
 }
 
+QCoro::Task<void> AppController::refreshRemoteTheme()
+{
+    const std::shared_ptr<RemoteThemeSource> source = m_deps.remoteTheme;
+    if (!source)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::optional<RemoteThemeConfig> config = co_await source->fetchRemoteTheme();
+    if (!config || !*alive || m_disposed)
+        co_return;
+    try {
+        co_await m_settings->applyRemoteTheme(*config);
+    } catch (...) {
+        // A store that refuses the write keeps the previous appearance.
+    }
+}
+
 QCoro::Task<void> AppController::selectEngine(PlayerEngine engine)
 {
     m_engineChoice = engine;
@@ -171,25 +203,33 @@ QCoro::Task<void> AppController::selectEngine(PlayerEngine engine)
 }
 
 
+MpvVideoOutput *AppController::videoOutput()
+{
+    // Made once, on first use; the surface makes none once disposed.
+    return m_surface->videoOutput(m_session->engine());
+}
+
+QObject *AppController::videoOutputObject()
+{
+    return videoOutput();
+}
+
 void AppController::dispose()
 {
     if (m_disposed)
         return;
     m_disposed = true;
     *m_alive = false;
-    if (m_epgWarmTimer)
-        m_epgWarmTimer->stop();
-    if (m_nowNextTimer)
-        m_nowNextTimer->stop();
-    cancelPlaybackTimers();
-    disposePlaybackSubscriptions();
+    m_guide->dispose();
+    m_session->dispose();
     if (m_settingsListener)
         disconnect(m_settingsListener);
     m_settings->dispose();
     // Nothing may draw from the player once it is gone.
-    if (m_videoOutput)
-        m_videoOutput->detach();
-    disposeEngine();
-    releaseKeepAwake();
+    m_surface->dispose();
+    m_session->disposeEngine();
+    m_surface->releaseKeepAwake();
+    for (const auto &c : std::as_const(m_partListeners))
+        disconnect(c);
     disconnect(this, &AppController::changed, nullptr, nullptr);
 }

@@ -2,39 +2,37 @@
 
 #include "app/app_services.h"
 #include "core/content_details.h"
-#include "core/models.h"
-#include "core/watch_history_store.h"
-#include "playback/engine_adapter.h"
-#include "core/playback_types.h"
 #include "core/device_playlist.h"
 #include "core/device_status.h"
-#include "services/epg_service.h"
-#include "services/epg_types.h"
+#include "core/models.h"
+#include "core/playback_types.h"
+#include "playback/engine_adapter.h"
+#include "playback/playback_controls.h"
+#include "playback/playback_session.h"
+#include "playback/video_surface.h"
+#include "app/now_next_guide.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
 
 class AppSettings;
-class WatchHistoryStore;
-class OpenCompletion;
-class EpgCalls;
+class EpgService;
 class FrameSource;
 class MpvVideoOutput;
+class WatchHistoryStore;
 
-// The single change-notifying controller of the running app: it owns the
-// settings, the watch history, the services, the device status, the stage and
-// the catalogue, and `refresh` is the one load and reload path. Screens read
-// its state and call its operations; every state change ends with `changed`.
-//
-// Subsystems add their operations in their own source files; each keeps its
-// fields in its own section below.
+// The single change-notifying controller of the running app: the front over
+// the parts it owns. It holds the settings, the watch history, the device
+// status, the stage and the catalogue, and `refresh` is the one load and
+// reload path; playback (session, controls and tracks, resume tracking), the
+// video surface with keep-awake and the now/next guide are parts with narrow
+// signals of their own, whose every notification the controller passes on as
+// its one `changed`.
 class AppController : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("playback/native_player_view.h")
@@ -54,10 +52,21 @@ class AppController : public QObject {
     Q_PROPERTY(Enums::PlayerSurface playerSurface READ playerSurface NOTIFY changed)
     Q_PROPERTY(QString nowTitle READ nowTitle NOTIFY changed)
     Q_PROPERTY(QString nextTitle READ nextTitle NOTIFY changed)
+    // The parts, for views that follow one of them alone.
+    Q_PROPERTY(PlaybackSession *playback READ playback CONSTANT)
+    Q_PROPERTY(PlaybackControls *controls READ controls CONSTANT)
+    Q_PROPERTY(VideoSurface *surface READ surface CONSTANT)
+    Q_PROPERTY(NowNextGuide *guide READ guide CONSTANT)
 
 public:
     explicit AppController(AppControllerDeps deps, QObject *parent = nullptr);
     ~AppController() override;
+
+    // ---- the owned parts ----
+    PlaybackSession *playback() const { return m_session; }
+    PlaybackControls *controls() const { return m_controls; }
+    VideoSurface *surface() const { return m_surface; }
+    NowNextGuide *guide() const { return m_guide; }
 
     // ---- core state ----
     AppSettings *settings() const { return m_settings; }
@@ -70,7 +79,6 @@ public:
     std::optional<GateRoute> returnRoute() const { return m_returnRoute; }
     const DeviceStatus &deviceStatus() const { return m_deviceStatus; }
     const QList<DevicePlaylist> &devicePlaylists() const { return m_devicePlaylists; }
-    PlayerSurface playerSurface() const { return m_playerSurface; }
 
     // ---- catalogue (filled by the catalogue loader) ----
     const QList<Category> &liveCategories() const { return m_liveCategories; }
@@ -98,12 +106,14 @@ public:
     // True while `generation` is the newest load and the controller lives.
     bool isCurrentLoad(quint64 generation) const { return !m_disposed && generation == m_loadGeneration; }
     quint64 loadGeneration() const { return m_loadGeneration; }
-
     QCoro::Task<void> loadCatalogue(bool reset, quint64 generation);
     QCoro::Task<void> loadRadios(quint64 generation);
+    // The backend's appearance document applied to the settings (unless the
+    // user's own choice stands); never fails. Started by the first load.
+    QCoro::Task<void> refreshRemoteTheme();
 
-    // ---- provider catalogue (services/catalogue_app_controller.cpp) ----
-    void setCurrentItem(std::optional<StreamItem> item) { m_currentItem = std::move(item); }
+    // ---- provider catalogue and playlists ----
+    void setCurrentItem(std::optional<StreamItem> item) { m_session->setCurrentItem(std::move(item)); }
     void setDeviceStatus(DeviceStatus status) { m_deviceStatus = std::move(status); }
     // None without live items; the stored last channel when "startup" is on
     // and it is still listed; else the first live item.
@@ -121,61 +131,7 @@ public:
     // Registers again and re-reads the status and playlists; never fails.
     QCoro::Task<void> refreshDeviceAccount();
 
-    // ---- playback choices read at load ----
-    AspectMode aspectMode() const { return m_aspectMode; }
-    PlayerEngine playerEngine() const { return m_engineChoice; }
-    // Records the stored engine choice; playback always runs on libmpv.
-    QCoro::Task<void> selectEngine(PlayerEngine engine);
-
-    // ---- EPG (services/epg_app_controller.cpp) ----
-    // The 20 s tick of the current live channel's now/next titles.
-    void refreshNowNext();
-    bool nowNextTimerActive() const { return m_nowNextTimer && m_nowNextTimer->isActive(); }
-    EpgService *epg();
-    // The provider's EPG actions (the API client); without them every
-    // listing is empty.
-    void setEpgCalls(std::shared_ptr<EpgCalls> calls);
-    void setEpgService(std::shared_ptr<EpgService> service);
-    // Never fails; applies the listing when the item is still current.
-    QCoro::Task<void> loadEpgForChannel(StreamItem item, bool full = false);
-    void applyNowNext(const std::optional<EpgListing> &listing, bool notify = true);
-    // Completes at once; the warm-up runs 300 ms after the last call.
-    void warmEpg(QList<StreamItem> items, int aroundIndex = 0, QString focusedId = {});
-    void preemptBackgroundEpg();
-    // Fail only with EpgAborted.
-    QCoro::Task<EpgListing> fetchShortEpg(QString channelId);
-    QCoro::Task<EpgListing> fetchFullEpg(QString channelId);
-    const std::optional<EpgListing> &currentEpg() const { return m_currentEpg; }
-    const QString &nowTitle() const { return m_nowTitle; }
-    const QString &nextTitle() const { return m_nextTitle; }
-    bool epgWarmPending() const { return m_epgWarmTimer && m_epgWarmTimer->isActive(); }
-
-    // ---- video surface and controls (playback/player_surface.cpp, playback/playback_controls.cpp) ----
-    // Without a hand-over wait (the home screen's start, the player's start).
-    void setPlayerSurface(PlayerSurface surface);
-    // Passes through none, waiting two frames and 80 ms per step.
-    QCoro::Task<void> switchPlayerSurface(PlayerSurface target);
-    QCoro::Task<void> awaitSurfaceSettle();
-    // The frames a hand-over waits for (the app window's by default).
-    void setFrameSource(std::shared_ptr<FrameSource> source);
-    // The render output on the engine's libmpv player (none without one).
-    MpvVideoOutput *videoOutput();
-    QObject *videoOutputObject();
-    int playerSurfaceIndex() const { return int(m_playerSurface); }
-    QCoro::Task<void> pausePlayback();
-    QCoro::Task<void> seekTo(qint64 targetMs);
-    QCoro::Task<void> seekBy(int seconds);
-    QCoro::Task<void> cycleSpeed();
-    QCoro::Task<void> cycleAspect();
-    QCoro::Task<void> changeVolume(double step);
-    QCoro::Task<QList<TrackInfo>> listAudioTracks();
-    QCoro::Task<void> selectAudioTrack(TrackInfo row);
-    QCoro::Task<QList<TrackInfo>> listSubtitleTracks();
-    QCoro::Task<void> selectSubtitleTrack(std::optional<TrackInfo> row);
-    QCoro::Task<void> zap(int step);
-    QString engineInfoLabel() const;
-
-    // ---- playback (playback/app_controller_playback.cpp) ----
+    // ---- playback (the session, controls and tracks) ----
     struct PlayOptions {
         std::optional<QList<StreamItem>> zapList;
         QString episodeId;          // series: the episode to play
@@ -188,52 +144,83 @@ public:
     // The one path from a catalogue item to a stream on the engine.
     QCoro::Task<void> playItem(StreamItem item, PlayOptions options);
     QCoro::Task<void> playItem(StreamItem item) { return playItem(std::move(item), PlayOptions{}); }
-    // Shows `item` as the current one and the player as connecting.
-    void presentItem(const StreamItem &item, const std::optional<StreamItem> &shown = std::nullopt,
-                     const QString &containerExtension = {});
-    QCoro::Task<void> openStream(QString url, bool isVod);
-    void silentRetry(const QString &reason);
-    void handleEngineEvent(const EngineEvent &event);
-    void scheduleReconnect();
-    void armConnectWatchdog(quint64 generation);
-    QCoro::Task<void> stopPlayback();
-    void startResumeTracking(const StreamItem &item, const StreamItem &played, int episode, int season);
-    void setZapList(QList<StreamItem> list, const StreamItem &item);
-    // Records the playing movie or episode in the watch history.
-    QCoro::Task<void> saveResumePoint();
+    void presentItem(const StreamItem &item, const std::optional<StreamItem> &shown = std::nullopt)
+    {
+        m_session->presentItem(item, shown);
+    }
+    QCoro::Task<void> stopPlayback() { return m_session->stopPlayback(); }
+    QCoro::Task<void> saveResumePoint() { return m_session->saveResumePoint(); }
+    QCoro::Task<void> zap(int step);
+    QCoro::Task<void> pausePlayback() { return m_controls->pausePlayback(); }
+    QCoro::Task<void> seekTo(qint64 targetMs) { return m_controls->seekTo(targetMs); }
+    QCoro::Task<void> seekBy(int seconds) { return m_controls->seekBy(seconds); }
+    QCoro::Task<void> cycleSpeed() { return m_controls->cycleSpeed(); }
+    QCoro::Task<void> cycleAspect() { return m_controls->cycleAspect(); }
+    QCoro::Task<void> changeVolume(double step) { return m_controls->changeVolume(step); }
+    QCoro::Task<QList<TrackInfo>> listAudioTracks() { return m_controls->listAudioTracks(); }
+    QCoro::Task<void> selectAudioTrack(TrackInfo row) { return m_controls->selectAudioTrack(std::move(row)); }
+    QCoro::Task<QList<TrackInfo>> listSubtitleTracks() { return m_controls->listSubtitleTracks(); }
+    QCoro::Task<void> selectSubtitleTrack(std::optional<TrackInfo> row)
+    {
+        return m_controls->selectSubtitleTrack(std::move(row));
+    }
+    QString engineInfoLabel() const { return m_controls->engineInfoLabel(); }
     QString streamUnavailableText() const;
+    // Records the stored engine choice; playback always runs on libmpv.
+    QCoro::Task<void> selectEngine(PlayerEngine engine);
 
-    EngineAdapter *engine() const { return m_engine; }
-    PlayerStatus status() const { return m_status; }
-    int statusIndex() const { return int(m_status); }
-    bool buffering() const { return m_buffering; }
-    bool opening() const { return m_opening; }
-    bool playerBusy() const { return isPlayerBusy(m_status, m_opening, m_buffering); }
-    const std::optional<StreamItem> &currentItem() const { return m_currentItem; }
-    const std::optional<QString> &currentUrl() const { return m_currentUrl; }
-    const std::optional<QString> &openingUrl() const { return m_openingUrl; }
-    quint64 openGeneration() const { return m_openGeneration; }
-    int attempt() const { return m_attempt; }
-    bool stopped() const { return m_stopped; }
-    bool isVod() const { return m_isVod; }
-    bool isRadio() const { return m_isRadio; }
-    const QString &lastError() const { return m_lastError; }
-    const QString &qualityLabel() const { return m_qualityLabel; }
-    const QString &containerLabel() const { return m_containerLabel; }
-    const QList<StreamItem> &zapList() const { return m_zapList; }
-    int zapIndex() const { return m_zapIndex; }
-    int audioIndex() const { return m_audioIndex; }
-    int subtitleIndex() const { return m_subtitleIndex; }
-    double volume() const { return m_volume; }
-    const QStringList &audioTrackIds() const { return m_audioTrackIds; }
-    const ResumeTarget &resumeTarget() const { return m_resume; }
-    std::optional<qint64> pendingSeekMs() const { return m_pendingSeekMs; }
-    bool reconnectPending() const { return m_reconnectTimer && m_reconnectTimer->isActive(); }
-    bool watchdogArmed() const { return m_watchdogTimer && m_watchdogTimer->isActive(); }
-    bool resumeTracking() const { return m_resumeTimer && m_resumeTimer->isActive(); }
+    EngineAdapter *engine() const { return m_session->engine(); }
+    PlayerStatus status() const { return m_session->status(); }
+    int statusIndex() const { return m_session->statusIndex(); }
+    bool buffering() const { return m_session->buffering(); }
+    bool opening() const { return m_session->opening(); }
+    bool playerBusy() const { return m_session->playerBusy(); }
+    bool isVod() const { return m_session->isVod(); }
+    const std::optional<StreamItem> &currentItem() const { return m_session->currentItem(); }
+    const QString &qualityLabel() const { return m_session->qualityLabel(); }
+    const QString &containerLabel() const { return m_session->containerLabel(); }
+    AspectMode aspectMode() const { return m_controls->aspectMode(); }
+    PlayerEngine playerEngine() const { return m_engineChoice; }
+    double volume() const { return m_controls->volume(); }
+    int audioIndex() const { return m_controls->audioIndex(); }
+    int subtitleIndex() const { return m_controls->subtitleIndex(); }
+    const QStringList &audioTrackIds() const { return m_controls->audioTrackIds(); }
+    const QList<StreamItem> &zapList() const { return m_controls->zapList(); }
+    int zapIndex() const { return m_controls->zapIndex(); }
+
+    // ---- video surface ----
+    PlayerSurface playerSurface() const { return m_surface->surface(); }
+    int playerSurfaceIndex() const { return m_surface->surfaceIndex(); }
+    // Without a hand-over wait (the home screen's start, the player's start).
+    void setPlayerSurface(PlayerSurface surface) { m_surface->setSurface(surface); }
+    // Passes through none, waiting two frames and 80 ms per step.
+    QCoro::Task<void> switchPlayerSurface(PlayerSurface target) { return m_surface->switchTo(target); }
+    QCoro::Task<void> awaitSurfaceSettle() { return m_surface->awaitSettle(); }
+    void setFrameSource(std::shared_ptr<FrameSource> source) { m_surface->setFrameSource(std::move(source)); }
+    // The render output on the engine's libmpv player (none without one).
+    MpvVideoOutput *videoOutput();
+    QObject *videoOutputObject();
+
+    // ---- now/next guide ----
+    EpgService *epg() { return m_guide->epg(); }
+    // Completes at once; the warm-up runs 300 ms after the last call.
+    void warmEpg(QList<StreamItem> items, int aroundIndex = 0, QString focusedId = {})
+    {
+        if (!m_disposed)
+            m_guide->warmEpg(std::move(items), aroundIndex, std::move(focusedId));
+    }
+    // Never fails; applies the listing when the item is still current.
+    QCoro::Task<void> loadEpgForChannel(StreamItem item, bool full = false)
+    {
+        return m_guide->loadEpgForChannel(std::move(item), full);
+    }
+    void refreshNowNext() { m_guide->refreshNowNext(); }
+    const std::optional<EpgListing> &currentEpg() const { return m_guide->currentEpg(); }
+    const QString &nowTitle() const { return m_guide->nowTitle(); }
+    const QString &nextTitle() const { return m_guide->nextTitle(); }
 
     // ---- lifecycle ----
-    // Cancels the timers and subscriptions and releases the player; the
+    // Cancels the timers and the subscriptions and releases the player; the
     // controller must not be used afterwards (pending loads end quietly).
     void dispose();
     bool isDisposed() const { return m_disposed; }
@@ -246,11 +233,17 @@ signals:
 
 private:
     AppControllerDeps m_deps;
+    std::shared_ptr<Clock> m_clock;
 
-    // core
     AppSettings *m_settings = nullptr;
     WatchHistoryStore *m_history = nullptr;
+    VideoSurface *m_surface = nullptr;
+    PlaybackSession *m_session = nullptr;
+    PlaybackControls *m_controls = nullptr;
+    NowNextGuide *m_guide = nullptr;
+    QList<QMetaObject::Connection> m_partListeners;
     QMetaObject::Connection m_settingsListener;
+
     bool m_loading = true;
     bool m_initialised = false;
     bool m_refreshing = false;
@@ -261,80 +254,8 @@ private:
     std::optional<GateRoute> m_returnRoute;
     DeviceStatus m_deviceStatus;
     QList<DevicePlaylist> m_devicePlaylists;
-    PlayerSurface m_playerSurface = PlayerSurface::home;
+    PlayerEngine m_engineChoice = PlayerEngine::exoPlayer;
 
-    // catalogue
     QList<Category> m_liveCategories, m_vodCategories, m_seriesCategories;
     QList<StreamItem> m_liveItems, m_vodItems, m_seriesItems, m_radios;
-
-    // playback
-    AspectMode m_aspectMode = AspectMode::fit;
-    PlayerEngine m_engineChoice = PlayerEngine::exoPlayer;
-    void initPlayback();
-    void listenToEngine();
-    void disposePlaybackSubscriptions();
-    void disposeEngine();
-    void onWatchdog(quint64 generation);
-    void settleOpening(bool radio);
-    void updateQualityLabel();
-    void cancelPlaybackTimers();
-    void acquireKeepAwake();
-    void releaseKeepAwake();
-    QCoro::Task<void> reconnectNow(quint64 generation);
-    EngineAdapter *m_engine = nullptr;
-    QList<QMetaObject::Connection> m_engineSubscriptions;
-    QList<StreamItem> m_zapList;
-    int m_zapIndex = 0;
-    PlayerStatus m_status = PlayerStatus::idle;
-    bool m_buffering = false;
-    bool m_opening = false;
-    int m_audioIndex = 0;
-    int m_subtitleIndex = 0;
-    double m_volume = 100.0;
-    QStringList m_audioTrackIds;
-    QString m_containerLabel = QStringLiteral("MPEG-TS");
-    QString m_qualityLabel = QStringLiteral("\u2014");
-    QTimer *m_reconnectTimer = nullptr;
-    QTimer *m_watchdogTimer = nullptr;
-    QTimer *m_resumeTimer = nullptr;
-    quint64 m_openGeneration = 0;
-    quint64 m_reconnectGeneration = 0;
-    quint64 m_watchdogGeneration = 0;
-    std::optional<QString> m_currentUrl;
-    std::optional<QString> m_openingUrl;
-    int m_attempt = 0;
-    bool m_stopped = false;
-    bool m_isVod = false;
-    bool m_isRadio = false;
-    ResumeTarget m_resume;
-    std::optional<qint64> m_pendingSeekMs;
-    QString m_lastError;
-    std::optional<StreamItem> m_currentItem;
-    // The last open's completion; a VOD open waits for it (see openStream).
-    std::shared_ptr<OpenCompletion> m_openChain;
-
-    // EPG
-    QTimer *m_nowNextTimer = nullptr;
-    QTimer *m_epgWarmTimer = nullptr;
-    struct PendingWarm {
-        QList<StreamItem> items;
-        int aroundIndex = 0;
-        QString focusedId;
-    };
-    EpgFetch epgFetch(bool full);
-    QCoro::Task<void> runEpgWarmUp(PendingWarm warm);
-    std::shared_ptr<EpgService> m_epg;
-    std::shared_ptr<EpgCalls> m_epgCalls;
-    PendingWarm m_pendingWarm;
-    std::optional<EpgListing> m_currentEpg;
-    QString m_nowTitle;
-    QString m_nextTitle;
-
-    // video surface
-    quint64 m_surfaceToken = 0;
-    std::shared_ptr<FrameSource> m_frameSource;
-    QPointer<MpvVideoOutput> m_videoOutput;
 };
-
-// The warm-up window around `centre`: the centre first, then two either side.
-QStringList pickWarmWindow(const QStringList &ids, int centre);

@@ -1,5 +1,4 @@
 #include "app/app_services.h"
-#include "app/app_controller.h"
 #include "app/remote_theme_source.h"
 #include "playback/engine_adapter.h"
 #include "playback/keep_awake_system.h"
@@ -10,7 +9,6 @@
 #include "services/provider_credentials.h"
 #include "app/provider_playback_services.h"
 
-#include <QPointer>
 
 AppControllerDeps AppControllerDeps::production()
 {
@@ -29,15 +27,12 @@ AppControllerDeps AppControllerDeps::production()
     deps.keepAwake = std::make_shared<SystemKeepAwake>();
     // The one player of the app, on libmpv.
     deps.mediaPlayer = createMpvMediaPlayer;
-    // Stream URLs on the current origin, series episodes and the guide work
-    // around a stream open.
+    // Stream URLs on the current origin and series episodes.
     deps.playback = std::make_shared<ProviderPlaybackServices>(providerApi);
-    // The guide calls use the credentials of the controller's device status.
-    deps.epgCalls = [providerApi](AppController *controller) -> std::shared_ptr<EpgCalls> {
-        QPointer<AppController> owner = controller;
-        return std::make_shared<ApiEpgCalls>(providerApi, [owner] {
-            return owner ? providerCredentials(owner->deviceStatus()) : ProviderCredentials{};
-        });
+    // The guide calls ask for the provider credentials of the moment.
+    deps.epgCalls = [providerApi](std::function<ProviderCredentials()> credentials) -> std::shared_ptr<EpgCalls> {
+        return std::make_shared<ApiEpgCalls>(providerApi, std::move(credentials));
     };
+    deps.clock = Clock::system();
     return deps;
 }

@@ -8,7 +8,11 @@
 #include "core/models.h"
 #include "core/device_playlist.h"
 #include "core/device_status.h"
+#include "core/clock.h"
+#include "core/remote_theme.h"
+#include "playback/playback_session.h"
 #include "services/device_backend.h"
+#include "services/provider_credentials.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -16,12 +20,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class AppController;
 class EpgCalls;
 class KeepAwake;
-class MediaPlayer;
 struct StreamItem;
 
 // Fills the controller's catalogue and radio lists as each part arrives.
@@ -44,33 +48,24 @@ public:
     }
 };
 
-// The remote theme refresh started by the first load (runs in the background).
+// The backend's appearance document, fetched by the remote theme refresh
+// that the first load starts in the background.
 class RemoteThemeSource {
 public:
     virtual ~RemoteThemeSource() = default;
-    virtual QCoro::Task<void> refreshRemoteTheme(AppController *controller) = 0;
+    // The document's settings; none when it cannot be had. Never fails.
+    virtual QCoro::Task<std::optional<RemoteThemeConfig>> fetchRemoteTheme() = 0;
 };
 
-// What playback needs from the provider side and the programme guide.
+// What playback needs from the provider side: values in, values out.
 class PlaybackServices {
 public:
     virtual ~PlaybackServices() = default;
     // The base of stream URLs: the current backend origin, else the default.
     virtual QString streamBaseUrl() = 0;
-    // The first episode id of a series from the provider; empty on any failure.
-    virtual QCoro::Task<QString> firstEpisodeId(AppController *controller, QString seriesId) = 0;
-    // Opening a stream pre-empts the background guide work.
-    virtual void preemptBackgroundEpg(AppController *controller) = 0;
-    // A live channel has opened: its cached now/next titles, then its guide.
-    virtual void applyCachedNowNext(AppController *controller, const StreamItem &item) = 0;
-    virtual void loadEpgForChannel(AppController *controller, const StreamItem &item) = 0;
-};
-
-// The playback delays; tests shorten them.
-struct PlaybackTimings {
-    int reconnectMs = 1000;
-    int watchdogMs = 10000;
-    int resumeSaveMs = 5000;
+    // The first episode id of a series from the provider, asked with
+    // `credentials`; empty when it has none. Failures propagate.
+    virtual QCoro::Task<QString> firstEpisodeId(ProviderCredentials credentials, QString seriesId) = 0;
 };
 
 struct AppControllerDeps {
@@ -83,9 +78,11 @@ struct AppControllerDeps {
     std::shared_ptr<KeepAwake> keepAwake;
     std::shared_ptr<PlaybackServices> playback;
     PlaybackTimings playbackTimings;
-    // The guide calls; made per controller because they ask it for the
-    // provider credentials of its device status.
-    std::function<std::shared_ptr<EpgCalls>(AppController *)> epgCalls;
+    // The guide calls, made per controller with the source of the provider
+    // credentials of the moment (its device status).
+    std::function<std::shared_ptr<EpgCalls>(std::function<ProviderCredentials()>)> epgCalls;
+    // Time and timers of the controller's parts (the system clock when none).
+    std::shared_ptr<Clock> clock;
 
     // The real services of the app.
     static AppControllerDeps production();

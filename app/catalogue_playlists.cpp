@@ -3,8 +3,6 @@
 #include "app/app_controller.h"
 
 #include "core/app_settings.h"
-#include "services/epg_calls.h"
-#include "services/epg_service.h"
 
 void AppController::clearCatalogue()
 {
@@ -14,17 +12,9 @@ void AppController::clearCatalogue()
     m_liveItems.clear();
     m_vodItems.clear();
     m_seriesItems.clear();
-    m_currentItem.reset();
-    m_zapList.clear();
-    m_zapIndex = 0;
-    m_nowTitle.clear();
-    m_nextTitle.clear();
-    m_currentEpg.reset();
-    if (EpgService *guide = epg())
-        guide->clear();
-    // The guide calls in flight ask for the old playlist: end them as aborted.
-    if (m_epgCalls)
-        m_epgCalls->resetEpgClient();
+    m_session->setCurrentItem(std::nullopt);
+    m_controls->clearZapList();
+    m_guide->clear();
 }
 
 QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
@@ -74,7 +64,7 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
         co_await refresh(playlist.id);
         if (!*alive)
             co_return;
-        std::optional<StreamItem> channel = m_currentItem;
+        std::optional<StreamItem> channel = currentItem();
         if (!channel && !m_liveItems.isEmpty())
             channel = m_liveItems.first();
         if (channel) {

@@ -6,18 +6,14 @@
 
 class ApiClient;
 
-// What playback needs from the provider and the programme guide, on the
-// app's API client: stream URLs on the current origin, the first episode of a
-// series, and the guide work around a stream open.
+// What playback needs from the provider, on the app's API client: stream
+// URLs on the current origin and the first episode of a series.
 class ProviderPlaybackServices : public PlaybackServices {
 public:
     explicit ProviderPlaybackServices(std::shared_ptr<ApiClient> api);
 
     QString streamBaseUrl() override;
-    QCoro::Task<QString> firstEpisodeId(AppController *controller, QString seriesId) override;
-    void preemptBackgroundEpg(AppController *controller) override;
-    void applyCachedNowNext(AppController *controller, const StreamItem &item) override;
-    void loadEpgForChannel(AppController *controller, const StreamItem &item) override;
+    QCoro::Task<QString> firstEpisodeId(ProviderCredentials credentials, QString seriesId) override;
 
 private:
     std::shared_ptr<ApiClient> m_api;

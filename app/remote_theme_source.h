@@ -1,8 +1,7 @@
 #pragma once
 
-// The remote theme refresh that the first load starts in the background:
-// one download of the theme document, applied to the settings unless the
-// user's own choice stands. Never fails and reports nothing.
+// The remote theme of the backend: one download of the theme document, read
+// as the settings it carries. Never fails and reports nothing.
 
 #include "app/app_services.h"
 #include "core/json.h"
@@ -17,7 +16,7 @@ public:
     using Fetch = std::function<QCoro::Task<std::optional<JsonDoc>>()>;
     explicit BackendRemoteThemeSource(Fetch fetch = {});
 
-    QCoro::Task<void> refreshRemoteTheme(AppController *controller) override;
+    QCoro::Task<std::optional<RemoteThemeConfig>> fetchRemoteTheme() override;
 
 private:
     Fetch m_fetch;

@@ -5,6 +5,7 @@
 #include "services/epg_parsing.h"
 
 #include <QCoro/QCoroSignal>
+#include <algorithm>
 #include <QObject>
 
 #include <chrono>
@@ -89,6 +90,58 @@ QCoro::Task<EpgListing> fetchFullEpgListing(std::shared_ptr<EpgCalls> calls, QSt
     if (isEpgAborted(failure))
         std::rethrow_exception(failure);
     co_return shortListing;
+}
+
+namespace {
+// A coroutine of its own, with its arguments in its frame: the operation
+// that starts it may be gone before it ends.
+QCoro::Task<EpgListing> fetchListing(std::shared_ptr<EpgCalls> calls, bool full, QString channelId)
+{
+    if (!calls)
+        co_return EpgListing::empty(channelId);
+    if (full)
+        co_return co_await fetchFullEpgListing(calls, channelId);
+    co_return co_await fetchShortEpgListing(calls, channelId);
+}
+} // namespace
+
+EpgFetch epgFetchFor(std::shared_ptr<EpgCalls> calls, bool full)
+{
+    return [calls, full](QString channelId) { return fetchListing(calls, full, std::move(channelId)); };
+}
+
+QStringList pickWarmWindow(const QStringList &ids, int centre)
+{
+    QStringList window;
+    if (ids.isEmpty())
+        return window;
+    const int n = std::clamp(centre, 0, int(ids.size()) - 1);
+    for (int offset : {0, -2, -1, 1, 2}) {
+        const int i = n + offset;
+        if (i < 0 || i >= ids.size())
+            continue;
+        const QString &id = ids.at(i);
+        if (id.isEmpty() || window.contains(id))
+            continue;
+        window << id;
+    }
+    return window;
+}
+
+EpgWarmWindow epgWarmWindow(const QList<StreamItem> &items, int aroundIndex, const QString &focusedId)
+{
+    QStringList ids;
+    for (const StreamItem &item : items) {
+        if (item.type == QLatin1String("live") && !item.id.isEmpty())
+            ids << item.id;
+    }
+    int centre = aroundIndex;
+    if (!focusedId.isEmpty()) {
+        const qsizetype at = ids.indexOf(focusedId);
+        if (at >= 0)
+            centre = int(at);
+    }
+    return EpgWarmWindow{pickWarmWindow(ids, centre), centre};
 }
 
 #include "epg_calls.moc"

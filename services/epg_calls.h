@@ -5,6 +5,8 @@
 // newer EPG generation fails with EpgAborted.
 
 #include "core/json.h"
+#include "core/models.h"
+#include "services/epg_service.h"
 #include "services/epg_types.h"
 #include "services/http_client.h"
 
@@ -49,3 +51,20 @@ QCoro::Task<EpgListing> fetchShortEpgListing(std::shared_ptr<EpgCalls> calls, QS
 // The short listing, completed by the full table when it has fewer than 6
 // programmes; a failure of the table call keeps the short listing.
 QCoro::Task<EpgListing> fetchFullEpgListing(std::shared_ptr<EpgCalls> calls, QString channelId, int timeoutMs = kEpgCallTimeoutMs);
+
+// The fetch operation of a channel's listing on `calls` for the queue of
+// `EpgService`: the short listing, or with `full` the short one completed by
+// the full table. Without calls every listing is empty. The calls are held by
+// the operation itself, so they outlive their owner while a fetch runs.
+EpgFetch epgFetchFor(std::shared_ptr<EpgCalls> calls, bool full);
+
+// The warm-up window around `centre`: the centre first, then two either side.
+QStringList pickWarmWindow(const QStringList &ids, int centre);
+
+// What a warm-up asks for: the window of live channel ids around the focused
+// one (by id when it is listed, else at `aroundIndex`), and that centre.
+struct EpgWarmWindow {
+    QStringList ids;
+    int centre = 0;
+};
+EpgWarmWindow epgWarmWindow(const QList<StreamItem> &items, int aroundIndex, const QString &focusedId);

@@ -142,14 +142,30 @@ TEST(ControllerRefresh, LaterFailureKeepsTheCatalogue)
     EXPECT_EQ(f.catalogue->radioCalls, 1);
 }
 
-TEST(ControllerRefresh, ResetFlagOnlyForAnExplicitPlaylistAfterStartUp)
+// The reset flag follows the playlist id the run resolved (the argument, else
+// the stored selection): set on every later run that has one.
+TEST(ControllerRefresh, ResetFlagForAResolvedPlaylistAfterStartUp)
 {
-    Fixture f;
-    runTask(f.controller->refresh(QStringLiteral("p9"))); // first run: no reset even with an id
-    runTask(f.controller->refresh());                     // later run, stored playlist
-    runTask(f.controller->refresh(QStringLiteral("p2"))); // later run, switched playlist
-    EXPECT_EQ(f.catalogue->resets, (QList<bool>{false, false, true}));
-    EXPECT_EQ(f.backend->lastPlaylistId, QStringLiteral("p2"));
+    struct Case {
+        const char *name;
+        QString stored;
+        QList<QString> arguments; // one refresh each
+        QList<bool> resets;
+    };
+    const Case cases[] = {
+        {"nothing stored", "", {"p9", "", "p2"}, {false, false, true}},
+        {"a stored playlist on a later run", "p5", {"", ""}, {false, true}},
+        {"a stored playlist and an argument", "p5", {"p9", "p2"}, {false, true}},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        if (!c.stored.isEmpty())
+            f.prefs.store().setString(QStringLiteral("tarvelion.tv.playlist"), c.stored);
+        for (const QString &argument : c.arguments)
+            runTask(f.controller->refresh(argument));
+        EXPECT_EQ(f.catalogue->resets, c.resets) << c.name;
+        EXPECT_EQ(f.backend->lastPlaylistId, c.arguments.last().isEmpty() ? c.stored : c.arguments.last()) << c.name;
+    }
 }
 
 TEST(ControllerRefresh, PlaylistsFromTheReplyOrFetched)
@@ -195,9 +211,9 @@ TEST(ControllerRefresh, FailingFailureHandlingStillEndsTheLoadAndPropagates)
 TEST(ControllerRefresh, NowNextTimerStartsOnceOnTheFirstRun)
 {
     Fixture f;
-    EXPECT_FALSE(f.controller->nowNextTimerActive());
+    EXPECT_FALSE(f.controller->guide()->nowNextTimerActive());
     runTask(f.controller->refresh());
-    EXPECT_TRUE(f.controller->nowNextTimerActive());
+    EXPECT_TRUE(f.controller->guide()->nowNextTimerActive());
 }
 
 TEST(ControllerRefresh, StoredAspectAndEngineAreAppliedOnTheFirstRun)
@@ -266,5 +282,35 @@ TEST(ControllerRefresh, DisposeRightAfterConstructionIsHarmless)
     f.controller->dispose();
     f.controller->dispose();
     EXPECT_TRUE(f.controller->isDisposed());
-    EXPECT_FALSE(f.controller->nowNextTimerActive());
+    EXPECT_FALSE(f.controller->guide()->nowNextTimerActive());
+}
+
+// The parts notify on their own; each of their notifications reaches the
+// controller's listeners as exactly one `changed`, and none after dispose.
+TEST(ControllerParts, EachPartNotificationIsOneChanged)
+{
+    ScopedPrefs prefs;
+    AppController c{AppControllerDeps{}};
+    StreamItem channel;
+    channel.id = QStringLiteral("1");
+    channel.type = QStringLiteral("live");
+    const struct {
+        const char *name;
+        std::function<void()> act;
+    } steps[] = {
+        {"surface", [&] { c.setPlayerSurface(PlayerSurface::browse); }},
+        {"session", [&] { c.presentItem(channel); }},
+        {"controls", [&] { runTask(c.changeVolume(-5)); }},
+        {"guide", [&] { c.guide()->applyNowNext(EpgListing::empty(QStringLiteral("1"))); }},
+    };
+    for (const auto &s : steps) {
+        QSignalSpy spy(&c, &AppController::changed);
+        s.act();
+        EXPECT_EQ(spy.count(), 1) << s.name;
+    }
+    c.dispose();
+    QSignalSpy spy(&c, &AppController::changed);
+    c.playback()->presentItem(channel);
+    c.guide()->applyNowNext(std::nullopt);
+    EXPECT_EQ(spy.count(), 0);
 }

@@ -35,7 +35,9 @@ protected:
         s.thirdOriginUrl.clear();
         s.remoteThemePath = QStringLiteral("/api/theme");
         BuildSettings::set(s);
-        controller = std::make_unique<AppController>(AppControllerDeps{});
+        AppControllerDeps deps;
+        deps.remoteTheme = std::make_shared<BackendRemoteThemeSource>();
+        controller = std::make_unique<AppController>(std::move(deps));
         runTask(controller->settings()->load());
     }
     void TearDown() override
@@ -44,14 +46,13 @@ protected:
         OriginManager::instance().resetForTesting();
         BuildSettings::set(m_saved);
     }
-    void refresh() { runTask(source.refreshRemoteTheme(controller.get())); }
+    void refresh() { runTask(controller->refreshRemoteTheme()); }
     AppSettings &settings() { return *controller->settings(); }
 
     ScopedPrefs prefs;
     FakeBackend server;
     BuildSettings m_saved;
     std::unique_ptr<AppController> controller;
-    BackendRemoteThemeSource source;
 };
 
 } // namespace
@@ -129,7 +130,7 @@ TEST_F(RemoteThemeTest, DisposedControllerIsLeftAlone)
     FakeReply late = FakeReply::json(kNested);
     late.delayMs = 200;
     server.route("GET", QStringLiteral("/api/theme"), late);
-    auto task = source.refreshRemoteTheme(controller.get());
+    auto task = controller->refreshRemoteTheme();
     controller->dispose();
     controller.reset();
     runTask(std::move(task));

@@ -5,6 +5,7 @@
 #include "app/app_controller.h"
 #include "core/app_settings.h"
 #include "core/prefs_store.h"
+#include "core/watch_history_store.h"
 #include "playback/keep_awake.h"
 #include "playback/mpv_library.h"
 #include "playback/mpv_media_player.h"

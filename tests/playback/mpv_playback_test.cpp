@@ -187,7 +187,7 @@ TEST_P(MpvFaults, EachFaultReconnectsAboutOncePerSecondAndRecovers)
     const int reconnects = int(log(QStringLiteral("socket"), QStringLiteral("reconnect #")).size()) - first;
     EXPECT_GE(reconnects, 2) << log(QStringLiteral("player")).join('\n').toStdString();
     EXPECT_LE(reconnects, 7) << log(QStringLiteral("socket")).join('\n').toStdString();
-    EXPECT_FALSE(controller->lastError().isEmpty());
+    EXPECT_FALSE(controller->playback()->lastError().isEmpty());
 
     // The server is healthy again: playback comes back on its own.
     const quint16 port = server.port();

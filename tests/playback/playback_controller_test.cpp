@@ -4,8 +4,11 @@
 #include "core/log_sanitizer.h"
 #include "core/watch_history_store.h"
 #include "playback/keep_awake.h"
+#include "playback/resume_tracker.h"
+#include "services/epg_service.h"
 #include "services/provider_credentials.h"
 #include "services/stream_url.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/fake_media_player.h"
 #include "tests/support/test_support.h"
 
@@ -29,16 +32,13 @@ struct ScriptedPlaybackServices : PlaybackServices {
     bool failLookup = false;
     QStringList calls;
     QString streamBaseUrl() override { return base; }
-    QCoro::Task<QString> firstEpisodeId(AppController *, QString seriesId) override
+    QCoro::Task<QString> firstEpisodeId(ProviderCredentials credentials, QString seriesId) override
     {
-        calls << "series " + seriesId;
+        calls << "series " + seriesId + " as " + credentials.userName;
         if (failLookup)
             throw std::runtime_error("lookup failed");
         co_return episode;
     }
-    void preemptBackgroundEpg(AppController *) override { calls << "preempt"; }
-    void applyCachedNowNext(AppController *, const StreamItem &item) override { calls << "nownext " + item.id; }
-    void loadEpgForChannel(AppController *, const StreamItem &item) override { calls << "epg " + item.id; }
 };
 
 StreamItem item(const QString &type, const QString &id, const QString &url = {})
@@ -62,9 +62,12 @@ struct Harness {
     FakeMediaPlayer *player = nullptr;
     std::shared_ptr<CountingKeepAwake> keepAwake = std::make_shared<CountingKeepAwake>();
     std::shared_ptr<ScriptedPlaybackServices> services = std::make_shared<ScriptedPlaybackServices>();
+    // The delays are the real ones (1 s reconnect, 10 s watchdog, 5 s resume
+    // save); tests move this clock instead of waiting.
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<AppController> c;
 
-    explicit Harness(PlaybackTimings timings = {100, 300, 100})
+    explicit Harness(PlaybackTimings timings = {})
     {
         AppControllerDeps deps;
         deps.mediaPlayer = [this]() -> std::unique_ptr<MediaPlayer> {
@@ -75,6 +78,7 @@ struct Harness {
         deps.keepAwake = keepAwake;
         deps.playback = services;
         deps.playbackTimings = timings;
+        deps.clock = clock;
         c = std::make_unique<AppController>(std::move(deps));
         runTask(c->settings()->load());
         runTask(c->history()->load());
@@ -192,14 +196,19 @@ TEST(PlaybackController, PlayingLiveChannelFromTheCatalogue)
     const ProviderCredentials credentials = providerCredentials(h.c->deviceStatus());
     const QString expectedUrl =
         buildStreamUrl(h.services->base, "live", credentials.userName, credentials.password, "42", "ts");
-    EXPECT_EQ(h.c->currentUrl(), expectedUrl);
+    EXPECT_EQ(h.c->playback()->currentUrl(), expectedUrl);
     EXPECT_EQ(h.c->zapIndex(), 1);
     EXPECT_EQ(h.c->status(), PlayerStatus::connecting);
     EXPECT_TRUE(h.c->opening());
-    EXPECT_FALSE(h.c->openingUrl());
+    EXPECT_FALSE(h.c->playback()->openingUrl());
     EXPECT_EQ(h.c->containerLabel(), "MPEG-TS");
-    EXPECT_EQ(h.services->calls, (QStringList{"preempt", "nownext 42", "epg 42"}));
-    EXPECT_TRUE(h.c->watchdogArmed());
+    // The open pre-empted the background guide work; the channel's own guide
+    // was asked for after it.
+    EXPECT_TRUE(h.services->calls.isEmpty());
+    EXPECT_TRUE(h.log("epg").contains("preempted background EPG for stream open")) << h.log("epg").join('\n').toStdString();
+    spinFor(10);
+    EXPECT_EQ(h.c->epg()->cachedIds(), QStringList{"42"});
+    EXPECT_TRUE(h.c->playback()->watchdogArmed());
     EXPECT_TRUE(h.player->calls.contains("rate 1"));
     EXPECT_EQ(h.keepAwake->acquired, 1);
     EXPECT_TRUE(h.log("player").contains(sanitizeLogText("Opening stream: " + expectedUrl + " (channel:live 42)")))
@@ -210,7 +219,7 @@ TEST(PlaybackController, PlayingLiveChannelFromTheCatalogue)
     EXPECT_EQ(h.c->status(), PlayerStatus::playing);
     EXPECT_FALSE(h.c->opening());
     EXPECT_EQ(h.c->qualityLabel(), QStringLiteral("1920\u00d71080"));
-    EXPECT_FALSE(h.c->watchdogArmed());
+    EXPECT_FALSE(h.c->playback()->watchdogArmed());
 }
 
 TEST(PlaybackController, DuplicateOpens)
@@ -257,19 +266,23 @@ TEST(PlaybackController, ReconnectNumbersRunOneToTwelveAndRestart)
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1})
         expected << QStringLiteral("reconnect #%1 in 1s").arg(n);
     EXPECT_EQ(h.log("socket"), expected);
-    EXPECT_EQ(h.c->lastError(), "Failed to open 12");
+    EXPECT_EQ(h.c->playback()->lastError(), "Failed to open 12");
 
     h.player->raisePlaying(true);
-    EXPECT_EQ(h.c->attempt(), 0);
+    EXPECT_EQ(h.c->playback()->attempt(), 0);
     h.player->raiseError("again");
     EXPECT_EQ(h.log("socket").last(), "reconnect #1 in 1s");
 
-    // The timer reopens the same URL without an opening line.
+    // After 1 s, not before, the timer reopens the same URL without an
+    // opening line.
     const qsizetype loads = h.loads().size();
-    spinFor(250);
+    h.clock->advance(999);
+    EXPECT_EQ(h.loads().size(), loads);
+    h.clock->advance(1);
+    spinFor(5);
     EXPECT_EQ(h.loads().size(), loads + 1);
     EXPECT_EQ(h.log("player").filter("Opening stream").size(), 1);
-    EXPECT_FALSE(h.c->openingUrl());
+    EXPECT_FALSE(h.c->playback()->openingUrl());
 }
 
 TEST(PlaybackController, EngineErrorsDuringTheOpen)
@@ -293,10 +306,13 @@ TEST(PlaybackController, FailedOpenReconnects)
     h.play(item("live", "1", urlOf("one")));
     EXPECT_EQ(h.c->status(), PlayerStatus::reconnecting);
     EXPECT_TRUE(h.log("player").filter("open failed: ").size() == 1);
-    EXPECT_FALSE(h.c->lastError().isEmpty());
-    // A failing reconnect reconnects again.
-    spinFor(350);
-    EXPECT_GE(h.log("socket").size(), 3);
+    EXPECT_FALSE(h.c->playback()->lastError().isEmpty());
+    // A failing reconnect reconnects again, once a second.
+    for (int i = 0; i < 3; ++i) {
+        h.clock->advance(1000);
+        spinFor(5);
+    }
+    EXPECT_EQ(h.log("socket").size(), 4);
 }
 
 TEST(PlaybackController, WatchdogCountsBufferingAsNotConnected)
@@ -309,7 +325,9 @@ TEST(PlaybackController, WatchdogCountsBufferingAsNotConnected)
         else
             h.player->raiseBuffering(true);
         const qsizetype mark = h.player->calls.size();
-        spinFor(400);
+        h.clock->advance(9999);
+        EXPECT_FALSE(h.log("player").contains("connect timeout 10s on libmpv"));
+        h.clock->advance(1);
         const bool timedOut = h.log("player").contains("connect timeout 10s on libmpv");
         EXPECT_EQ(timedOut, !playing);
         EXPECT_EQ(h.player->callsSince(mark).contains("stop"), !playing);
@@ -325,16 +343,17 @@ TEST(PlaybackController, MovieStartPositionSeeksTwiceAndTracksResume)
     h.play(movie, {.containerExtension = "mkv", .startPositionMs = 90000});
     EXPECT_EQ(h.seeks().size(), 1);
     EXPECT_EQ(h.c->containerLabel(), "mkv");
-    EXPECT_EQ(h.c->pendingSeekMs(), 90000);
-    EXPECT_TRUE(h.c->resumeTracking());
-    EXPECT_EQ(h.c->resumeTarget().kind, WatchStreamType::movie);
+    EXPECT_EQ(h.c->playback()->pendingSeekMs(), 90000);
+    EXPECT_TRUE(h.c->playback()->resume()->tracking());
+    EXPECT_EQ(h.c->playback()->resume()->target().kind, WatchStreamType::movie);
     h.player->snapshot.positionMs = 91000;
     h.player->snapshot.durationMs = 5400000;
     h.player->raisePlaying(true);
     EXPECT_EQ(h.seeks(), (QStringList{"seek 90000", "seek 90000"}));
-    EXPECT_FALSE(h.c->pendingSeekMs());
+    EXPECT_FALSE(h.c->playback()->pendingSeekMs());
 
-    spinFor(150); // the periodic save
+    h.clock->advance(5000); // the periodic save
+    spinFor(5);
     ASSERT_TRUE(h.c->history()->movieEntry("7"));
     EXPECT_EQ(h.c->history()->movieEntry("7")->positionMs, 91000);
 
@@ -345,7 +364,7 @@ TEST(PlaybackController, MovieStartPositionSeeksTwiceAndTracksResume)
     EXPECT_FALSE(h.c->currentItem());
     EXPECT_EQ(h.c->qualityLabel(), QStringLiteral("\u2014"));
     EXPECT_EQ(h.c->status(), PlayerStatus::idle);
-    EXPECT_FALSE(h.c->resumeTracking());
+    EXPECT_FALSE(h.c->playback()->resume()->tracking());
     EXPECT_EQ(h.keepAwake->released, 1);
 }
 
@@ -358,7 +377,7 @@ TEST(PlaybackController, StoppingALiveChannelKeepsItCurrent)
     ASSERT_TRUE(h.c->currentItem());
     EXPECT_EQ(h.c->currentItem()->id, "1");
     EXPECT_EQ(h.c->qualityLabel(), QStringLiteral("720\u00d7576"));
-    EXPECT_FALSE(h.c->currentUrl());
+    EXPECT_FALSE(h.c->playback()->currentUrl());
     // A late engine error after the stop changes nothing.
     h.player->raiseError("Failed to open");
     EXPECT_EQ(h.c->status(), PlayerStatus::idle);
@@ -382,16 +401,19 @@ TEST(PlaybackController, SeriesEpisodeLookup)
         h.services->episode = k.lookedUp;
         h.services->failLookup = k.fail;
         h.play(item("series", "s5"), {.episodeId = k.episodeOption, .season = 1, .episode = 2});
-        const QString url = h.c->currentUrl().value_or(QString());
+        const QString url = h.c->playback()->currentUrl().value_or(QString());
         const QStringList parts = QUrl(url).path().split('/');
         const QString shape = "/" + parts.value(1) + "/*/*/" + parts.value(4);
         EXPECT_EQ(shape, k.expectedPath) << url.toStdString();
         EXPECT_EQ(h.services->calls.filter("series").size(), k.episodeOption.isEmpty() ? 1 : 0);
+        if (k.episodeOption.isEmpty()) // asked with the provider credentials of the device status
+            EXPECT_EQ(h.services->calls.value(0),
+                      "series s5 as " + providerCredentials(h.c->deviceStatus()).userName);
         if (url.contains("/e")) {
-            EXPECT_EQ(h.c->resumeTarget().kind, WatchStreamType::seriesEpisode);
-            EXPECT_EQ(h.c->resumeTarget().seriesId, "s5");
-            EXPECT_EQ(h.c->resumeTarget().season, 1);
-            EXPECT_EQ(h.c->resumeTarget().episode, 2);
+            EXPECT_EQ(h.c->playback()->resume()->target().kind, WatchStreamType::seriesEpisode);
+            EXPECT_EQ(h.c->playback()->resume()->target().seriesId, "s5");
+            EXPECT_EQ(h.c->playback()->resume()->target().season, 1);
+            EXPECT_EQ(h.c->playback()->resume()->target().episode, 2);
         }
     }
 }
@@ -410,7 +432,7 @@ TEST(PlaybackControllerFaults, StopDuringAnOpenDoesNotBlockTheNextOpenOfThatUrl)
         h.player->releaseReplies(), spinFor(2);
     runTask(std::move(open));
     runTask(std::move(stop));
-    EXPECT_FALSE(h.c->openingUrl());
+    EXPECT_FALSE(h.c->playback()->openingUrl());
     // The stop reached the engine after the load.
     EXPECT_EQ(h.player->calls.last(), "stop");
     const qsizetype loads = h.loads().size();
@@ -431,7 +453,7 @@ TEST(PlaybackControllerFaults, StopOvertakenByANewOpenLeavesTheNewOpenAlone)
     runTask(std::move(stop));
     EXPECT_EQ(h.keepAwake->released, releasedBefore);
     EXPECT_EQ(h.c->status(), PlayerStatus::connecting);
-    EXPECT_EQ(h.c->currentUrl(), urlOf("two"));
+    EXPECT_EQ(h.c->playback()->currentUrl(), urlOf("two"));
 }
 
 TEST(PlaybackControllerFaults, SupersededOpenNeitherStopsNorSeeksNorTracksTheNewerStream)
@@ -448,10 +470,10 @@ TEST(PlaybackControllerFaults, SupersededOpenNeitherStopsNorSeeksNorTracksTheNew
     const QStringList after = h.player->callsSince(mark);
     EXPECT_FALSE(after.contains("stop")) << after.join(", ").toStdString();
     EXPECT_TRUE(after.filter(QRegularExpression("^seek ")).isEmpty()) << after.join(", ").toStdString();
-    EXPECT_FALSE(h.c->resumeTarget().kind);
-    EXPECT_FALSE(h.c->resumeTracking());
-    EXPECT_FALSE(h.c->pendingSeekMs());
-    EXPECT_EQ(h.c->currentUrl(), urlOf("two"));
+    EXPECT_FALSE(h.c->playback()->resume()->target().kind);
+    EXPECT_FALSE(h.c->playback()->resume()->tracking());
+    EXPECT_FALSE(h.c->playback()->pendingSeekMs());
+    EXPECT_EQ(h.c->playback()->currentUrl(), urlOf("two"));
 }
 
 TEST(PlaybackControllerFaults, InvalidUrlStopsTheOldStreamAndItsReconnect)
@@ -459,17 +481,18 @@ TEST(PlaybackControllerFaults, InvalidUrlStopsTheOldStreamAndItsReconnect)
     Harness h;
     h.reach(PlayerStatus::playing);
     h.player->raiseError("Failed to open"); // a reconnect of the old stream is pending
-    ASSERT_TRUE(h.c->reconnectPending());
-    const quint64 generation = h.c->openGeneration();
+    ASSERT_TRUE(h.c->playback()->reconnectPending());
+    const quint64 generation = h.c->playback()->openGeneration();
     const qsizetype loads = h.loads().size();
     StreamItem radio = item("radio", "r1", "file:///etc/passwd");
     h.play(radio);
-    EXPECT_GT(h.c->openGeneration(), generation);
+    EXPECT_GT(h.c->playback()->openGeneration(), generation);
     EXPECT_EQ(h.player->calls.last(), "stop");
     EXPECT_EQ(h.c->status(), PlayerStatus::connecting);
     EXPECT_TRUE(h.log("player").contains("invalid stream url: file:///etc/passwd"));
     EXPECT_TRUE(h.log("player").contains("stream offline (silent retry): invalid stream url"));
-    spinFor(250);
+    h.clock->advance(20000);
+    spinFor(5);
     EXPECT_EQ(h.loads().size(), loads) << "the old stream came back";
     EXPECT_EQ(h.c->status(), PlayerStatus::connecting);
 }
@@ -498,18 +521,20 @@ TEST(PlaybackController, DisposeEndsTimersSubscriptionsAndThePlayer)
     Harness h;
     h.play(item("movie", "7", urlOf("m.mp4")));
     h.player->raiseError("Failed to open");
-    ASSERT_TRUE(h.c->reconnectPending());
+    ASSERT_TRUE(h.c->playback()->reconnectPending());
     h.c->dispose();
     spinFor(10);
-    EXPECT_FALSE(h.c->reconnectPending());
-    EXPECT_FALSE(h.c->watchdogArmed());
-    EXPECT_FALSE(h.c->resumeTracking());
+    EXPECT_FALSE(h.c->playback()->reconnectPending());
+    EXPECT_FALSE(h.c->playback()->watchdogArmed());
+    EXPECT_FALSE(h.c->playback()->resume()->tracking());
     EXPECT_TRUE(h.player->disposed);
     EXPECT_EQ(h.keepAwake->released, 1);
     const qsizetype mark = h.player->calls.size();
     h.player->raisePlaying(true);
-    spinFor(200);
+    h.clock->advance(20000);
+    spinFor(5);
     EXPECT_EQ(h.player->calls.size(), mark);
+    EXPECT_EQ(h.clock->activeTimers(), 0);
 }
 
 } // namespace

@@ -268,7 +268,7 @@ TEST(EpgWarmWindow, PicksTheCentreThenTwoEitherSide)
 TEST_F(EpgCallsTest, PreemptionLetsTheOpenedChannelShowItsProgrammes)
 {
     AppController controller{AppControllerDeps{}};
-    controller.setEpgCalls(calls);
+    controller.guide()->setEpgCalls(calls);
 
     // The warm-up around channel 2 asks for 5 channels, two at a time.
     QList<StreamItem> items;
@@ -276,7 +276,7 @@ TEST_F(EpgCallsTest, PreemptionLetsTheOpenedChannelShowItsProgrammes)
         items << liveItem(QString::number(i));
     held = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
     controller.warmEpg(items, 2);
-    EXPECT_TRUE(controller.epgWarmPending());
+    EXPECT_TRUE(controller.guide()->warmPending());
     ASSERT_TRUE(server.waitForRequests(2, 3000));
     spinFor(200);
     EXPECT_EQ(shortEpgRequests(), 2);
@@ -285,7 +285,7 @@ TEST_F(EpgCallsTest, PreemptionLetsTheOpenedChannelShowItsProgrammes)
 
     // A stream opens on channel 2, whose fetch is in flight.
     controller.presentItem(items.at(2));
-    controller.preemptBackgroundEpg();
+    controller.guide()->preemptBackgroundEpg();
     EXPECT_TRUE(controller.epg()->queuedIds().isEmpty());
     QStringList epgLines;
     for (const LogEntry &e : AppLog::instance().entries()) {
@@ -310,8 +310,8 @@ TEST_F(EpgCallsTest, LoadAppliesOnlyToTheCurrentItemAndRefreshReloadsAStaleListi
 {
     QDateTime now = QDateTime::currentDateTime();
     AppController controller{AppControllerDeps{}};
-    controller.setEpgService(std::make_shared<EpgService>([&now] { return now; }));
-    controller.setEpgCalls(calls);
+    controller.guide()->setEpgService(std::make_shared<EpgService>([&now] { return now; }));
+    controller.guide()->setEpgCalls(calls);
 
     controller.presentItem(liveItem(QStringLiteral("1")));
     runTask(controller.loadEpgForChannel(liveItem(QStringLiteral("2"))));

@@ -1,6 +1,7 @@
 // The EPG fetch queue and cache, driven by held fake fetches and a fake clock.
 
 #include "app/app_controller.h"
+#include "app/now_next_guide.h"
 #include "services/epg_calls.h"
 #include "services/epg_service.h"
 #include "tests/support/test_support.h"
@@ -302,7 +303,7 @@ TEST(EpgCatalogueClear, ClearingTheCatalogueResetsTheGuideClient)
     // So the old playlist's guide calls in flight end as aborted.
     AppController controller{AppControllerDeps{}};
     auto calls = std::make_shared<CountingEpgCalls>();
-    controller.setEpgCalls(calls);
+    controller.guide()->setEpgCalls(calls);
     controller.clearCatalogue();
     EXPECT_EQ(calls->resets, 1);
 }
