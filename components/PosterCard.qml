@@ -1,0 +1,160 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Tarvelion
+
+// The 2:3 poster tile of a movie or series: artwork, rating badge, title
+// band, tag, lock mark and watch progress, inside a focusable card.
+FocusableCard {
+    id: card
+
+    property string name: ""
+    property string year: ""
+    property string rating: ""
+    // The item's artwork address (its poster, else its icon).
+    property string artworkUrl: ""
+    property real progress: 0
+    property bool locked: false
+    property string tag: ""
+    readonly property string titleText: PosterLayout.titleText(name, year)
+    // Shader effects (rounded clip, glow) need a GPU scene graph.
+    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
+                                    && GraphicsInfo.api !== GraphicsInfo.Unknown
+
+    radius: 8
+    grow: false
+    border: false
+
+    Item {
+        id: box
+        anchors.fill: parent
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: "#FF141B26"
+        }
+
+        Item {
+            id: stack
+            anchors.fill: parent
+            layer.enabled: card.shaders
+            layer.effect: OpacityMask {
+                maskSource: Rectangle { width: stack.width; height: stack.height; radius: 8; visible: false }
+            }
+
+            ArtImage {
+                objectName: "posterArt"
+                anchors.fill: parent
+                url: card.artworkUrl
+                role: ArtRole.Poster
+                fillMode: Image.PreserveAspectCrop
+                horizontalAlignment: Image.AlignHCenter
+                verticalAlignment: Image.AlignTop
+            }
+
+            Rectangle {
+                objectName: "ratingBadge"
+                visible: card.rating !== ""
+                x: 8
+                y: 8
+                width: ratingText.implicitWidth + 16
+                height: ratingText.implicitHeight + 6
+                radius: 4
+                color: "#FFFFFFFF"
+                Text {
+                    id: ratingText
+                    anchors.centerIn: parent
+                    text: card.rating
+                    textFormat: Text.PlainText
+                    color: "#FF111111"
+                    font.pixelSize: 12
+                    font.weight: Font.ExtraBold
+                    lineHeight: 1.1
+                }
+            }
+
+            Rectangle {
+                objectName: "titleBand"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: title.implicitHeight
+                color: "#E00B0F19"
+                Text {
+                    id: title
+                    objectName: "title"
+                    width: parent.width
+                    leftPadding: 8
+                    topPadding: 18
+                    rightPadding: 8
+                    bottomPadding: 8
+                    text: card.titleText
+                    textFormat: Text.PlainText
+                    color: "#FFF8FAFC"
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                    font.weight: Font.Bold
+                    lineHeight: 1.2
+                }
+            }
+
+            Rectangle {
+                objectName: "tag"
+                visible: card.tag !== ""
+                anchors.top: parent.top
+                anchors.topMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: card.locked ? 30 : 8
+                width: tagText.implicitWidth + 12
+                height: tagText.implicitHeight + 4
+                radius: 4
+                color: "#CC000000"
+                border.width: 1
+                border.color: "#B3FFC107"
+                Text {
+                    id: tagText
+                    anchors.centerIn: parent
+                    text: card.tag
+                    textFormat: Text.PlainText
+                    color: "#FFFFC107"
+                    font.pixelSize: 11
+                    font.weight: Font.ExtraBold
+                    lineHeight: 1.1
+                }
+            }
+
+            LockGlyph {
+                objectName: "lock"
+                visible: card.locked
+                anchors.top: parent.top
+                anchors.topMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                size: 18
+                layer.enabled: card.locked && card.shaders
+                layer.effect: DropShadow { color: "#FF000000"; radius: 8; samples: 17; horizontalOffset: 0; verticalOffset: 0 }
+            }
+
+            TileProgressBar {
+                objectName: "progress"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 4
+                value: card.progress
+            }
+        }
+
+        Rectangle {
+            objectName: "cardRing"
+            anchors.fill: parent
+            radius: 8
+            color: "transparent"
+            border.width: card.focused ? 2.5 : 1
+            border.color: card.focused ? "#FFFFC107" : "#14FFFFFF"
+        }
+    }
+}
