@@ -31,6 +31,7 @@ Item {
         Repeater {
             model: eq.count
             Item {
+                id: slot
                 required property int index
                 width: 10
                 height: eq.height
@@ -41,8 +42,14 @@ Item {
                     radius: 3
                     color: eq.color
                     opacity: eq.playing ? 0.95 : 0.35
-                    height: Visualisers.barHeight(parent.index, eq.height, eq.phase, eq.playing)
-                    Behavior on height { NumberAnimation { duration: 180 } }
+                    height: Visualisers.barHeight(slot.index, eq.height, eq.phase, eq.playing)
+                    // Eases to rest when the motion stops. While it runs the target
+                    // moves every frame and is smooth by itself; a behaviour
+                    // restarted on every frame would never leave its start.
+                    Behavior on height {
+                        enabled: !motion.running
+                        NumberAnimation { duration: 180 }
+                    }
                 }
             }
         }

@@ -52,10 +52,13 @@ Item {
     GridView {
         id: view
         objectName: "posterGridView"
+        // The view fits exactly four cells: each cell is a tile and the 10 px
+        // gap after it, so the last gap reaches into the right padding (a
+        // quarter pixel more keeps rounding from dropping a column).
         anchors.fill: parent
+        anchors.leftMargin: grid.padding
+        anchors.rightMargin: grid.padding - 10.25
         visible: gridState.count > 0
-        leftMargin: grid.padding
-        rightMargin: grid.padding
         topMargin: grid.padding
         bottomMargin: grid.padding
         cellWidth: grid.tileWidth + 10
@@ -96,6 +99,7 @@ Item {
     PosterGridState {
         id: gridState
         view: view
+        gridWidth: grid.width
         model: grid.model
         selectedId: grid.selectedId
         leftPadding: grid.padding

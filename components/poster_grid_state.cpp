@@ -89,6 +89,14 @@ void PosterGridState::setSelectedId(const QString &id)
     configurationChanged();
 }
 
+void PosterGridState::setGridWidth(double w)
+{
+    if (m_gridWidth == w)
+        return;
+    m_gridWidth = w;
+    emit gridWidthChanged();
+}
+
 void PosterGridState::setLeftPadding(double p)
 {
     if (m_leftPadding == p)
@@ -180,7 +188,7 @@ bool PosterGridState::scrollToSelected()
     const int row = rowOfId(m_selectedId);
     if (row < 0)
         return false;
-    const double width = m_view->width();
+    const double width = m_gridWidth;
     if (width <= 0)
         return false;
     const double topMargin = m_view->property("topMargin").toDouble();

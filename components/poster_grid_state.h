@@ -54,6 +54,8 @@ class PosterGridState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QAbstractItemModel *model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
+    // The whole grid's width, padding included.
+    Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY gridWidthChanged)
     Q_PROPERTY(double leftPadding READ leftPadding WRITE setLeftPadding NOTIFY paddingChanged)
     Q_PROPERTY(double rightPadding READ rightPadding WRITE setRightPadding NOTIFY paddingChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -67,6 +69,8 @@ public:
     void setModel(QAbstractItemModel *model);
     QString selectedId() const { return m_selectedId; }
     void setSelectedId(const QString &id);
+    double gridWidth() const { return m_gridWidth; }
+    void setGridWidth(double w);
     double leftPadding() const { return m_leftPadding; }
     void setLeftPadding(double p);
     double rightPadding() const { return m_rightPadding; }
@@ -86,6 +90,7 @@ signals:
     void modelChanged();
     void selectedIdChanged();
     void paddingChanged();
+    void gridWidthChanged();
     void countChanged();
     // After each scheduled jump ran (tests wait for it).
     void scrollChecked();
@@ -98,6 +103,7 @@ private:
     QPointer<QQuickItem> m_view;
     QPointer<QAbstractItemModel> m_model;
     QString m_selectedId;
+    double m_gridWidth = 0;
     double m_leftPadding = 0;
     double m_rightPadding = 0;
     int m_count = 0;

@@ -144,6 +144,7 @@ TEST(EqualizerBars, StillWhenNotPlayingAndStopsWhenHidden)
     QList<double> heights;
     for (QQuickItem *bar : bars())
         heights << bar->height();
+
     EXPECT_GT(*std::max_element(heights.begin(), heights.end()) - *std::min_element(heights.begin(), heights.end()), 5)
         << "bars move apart while playing";
     EXPECT_NEAR(bars().first()->opacity(), 0.95, 1e-6);
