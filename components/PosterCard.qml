@@ -34,13 +34,13 @@ FocusableCard {
             color: "#FF141B26"
         }
 
+        // The content is clipped square under the rounded ring: a rounded
+        // mask needs an offscreen layer per card, which tripled the time to a
+        // grid's first frame and cost about 75 MB for one screen of cards.
         Item {
             id: stack
             anchors.fill: parent
-            layer.enabled: card.shaders
-            layer.effect: OpacityMask {
-                maskSource: Rectangle { width: stack.width; height: stack.height; radius: 8; visible: false }
-            }
+            clip: true
 
             ArtImage {
                 objectName: "posterArt"

@@ -65,7 +65,9 @@ void PosterGridState::setModel(QAbstractItemModel *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     m_idRole = -1;
+    m_modelFindsIds = false;
     if (m_model) {
+        m_modelFindsIds = m_model->metaObject()->indexOfMethod("rowOfId(QString)") >= 0;
         const auto roles = m_model->roleNames();
         for (auto it = roles.begin(); it != roles.end(); ++it) {
             if (it.value() == "id")
@@ -171,7 +173,15 @@ void PosterGridState::scheduleAfterNextFrame()
 
 int PosterGridState::rowOfId(const QString &id) const
 {
-    if (!m_model || m_idRole < 0 || id.isEmpty())
+    if (!m_model || id.isEmpty())
+        return -1;
+    if (m_modelFindsIds) {
+        int row = -1;
+        QMetaObject::invokeMethod(m_model.data(), "rowOfId", Qt::DirectConnection, Q_RETURN_ARG(int, row),
+                                  Q_ARG(QString, id));
+        return row;
+    }
+    if (m_idRole < 0)
         return -1;
     const int n = m_model->rowCount();
     for (int row = 0; row < n; ++row) {

@@ -81,6 +81,8 @@ public:
     void componentComplete() override;
 
     // The row of the first item whose "id" role equals `id`; -1 when none.
+    // A model that offers an invokable `int rowOfId(QString)` answers it
+    // itself (over its own storage, without a QVariant per row).
     Q_INVOKABLE int rowOfId(const QString &id) const;
     // The jump itself; answers whether it moved the view.
     Q_INVOKABLE bool scrollToSelected();
@@ -108,6 +110,7 @@ private:
     double m_rightPadding = 0;
     int m_count = 0;
     int m_idRole = -1;
+    bool m_modelFindsIds = false;
     // The configuration the last scheduled jump was for.
     bool m_built = false;
     QString m_lastId;

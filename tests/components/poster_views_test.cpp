@@ -8,6 +8,7 @@
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -169,10 +170,15 @@ TEST(PosterGrid, JumpsToTheSelectedRow)
         {"an id not in the list", 100, "selectedId: \"zzz\"", 0},
         {"no id", 100, "selectedId: \"\"", 0},
         {"wider side padding", 100, "selectedId: \"m8\"; padding: 40", 695},
+        {"a model without its own id look-up", -100, "selectedId: \"m9\"", 740},
     };
     for (const auto &row : rows) {
-        StreamItemListModel model(StreamItemListModel::generate(row.items));
-        QuickView v(gridQml(row.extra), {1010, 700}, {{"testModel", &model}});
+        StreamItemListModel model(StreamItemListModel::generate(std::abs(row.items)));
+        // A proxy forwards the roles but not the model's own look-up.
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        QObject *given = row.items < 0 ? static_cast<QObject *>(&proxy) : &model;
+        QuickView v(gridQml(row.extra), {1010, 700}, {{"testModel", given}});
         ASSERT_TRUE(v.root) << qPrintable(v.error);
         QQuickItem *view = v.item("posterGridView");
         ASSERT_TRUE(view);

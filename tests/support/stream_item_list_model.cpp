@@ -31,6 +31,15 @@ void StreamItemListModel::setItems(QList<StreamItem> items)
     endResetModel();
 }
 
+int StreamItemListModel::rowOfId(const QString &id) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].id == id)
+            return int(i);
+    }
+    return -1;
+}
+
 int StreamItemListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_items.size());

@@ -40,6 +40,8 @@ public:
     static QList<StreamItem> generate(int count, const QString &posterBase = {}, int posterVariety = 1);
 
     void setItems(QList<StreamItem> items);
+    // Row of the first item with that id, or -1 (the grid's fast look-up).
+    Q_INVOKABLE int rowOfId(const QString &id) const;
     const QList<StreamItem> &items() const { return m_items; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
