@@ -221,6 +221,10 @@ int main(int argc, char **argv)
                 anchors.margins: 24
                 cacheExtent: 400
                 emptyMessage: "loading"
+                focusSelected: true
+                progressOf: (row) => row.id === "m5" ? 0.4 : 0
+                isLocked: (row) => row.id === "m9" || row.id === "m10"
+                tagOf: (row) => row.id === "m6" || row.id === "m10" ? "NEW" : ""
             }
         })");
     view.show();
@@ -264,7 +268,7 @@ int main(int argc, char **argv)
     std::printf("  first frame after setting the model   %8.1f ms   (target < 50)\n", firstFrameMs);
     std::printf("  select item 120000 to its drawn row    %8.1f ms   (target < 50; row %d, contentY %.0f)\n", jumpMs,
                 row, shownTop);
-    std::printf("    of which the id look-up (linear)     %8.1f ms\n", scanMs);
+    std::printf("    of which the id look-up (the model's)%8.1f ms\n", scanMs);
     std::printf("  cards built                            %8d\n", cards);
     std::printf("  resident memory added by the grid      %8.1f MiB  (target < 30; %.1f -> %.1f)\n",
                 rssGrid - rssBefore, rssBefore, rssGrid);

@@ -31,7 +31,6 @@ Item {
         horizontalAlignment: art.horizontalAlignment
         verticalAlignment: art.verticalAlignment
         smooth: true
-        mipmap: true
         visible: opacity > 0
         opacity: art.loaded ? 1 : 0
         Behavior on opacity {

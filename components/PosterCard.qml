@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tarvelion
 
 // The 2:3 poster tile of a movie or series: artwork, rating badge, title
@@ -7,18 +6,18 @@ import Tarvelion
 FocusableCard {
     id: card
 
-    property string name: ""
-    property string year: ""
-    property string rating: ""
+    // The StreamItem fields the card shows. (Named apart from the model's
+    // roles, so a grid delegate that takes the roles as required properties
+    // does not shadow them.)
+    property string itemName: ""
+    property string itemYear: ""
+    property string itemRating: ""
     // The item's artwork address (its poster, else its icon).
     property string artworkUrl: ""
     property real progress: 0
     property bool locked: false
     property string tag: ""
-    readonly property string titleText: PosterLayout.titleText(name, year)
-    // Shader effects (rounded clip, glow) need a GPU scene graph.
-    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
-                                    && GraphicsInfo.api !== GraphicsInfo.Unknown
+    readonly property string titleText: PosterLayout.titleText(itemName, itemYear)
 
     radius: 8
     grow: false
@@ -54,7 +53,7 @@ FocusableCard {
 
             Rectangle {
                 objectName: "ratingBadge"
-                visible: card.rating !== ""
+                visible: card.itemRating !== ""
                 x: 8
                 y: 8
                 width: ratingText.implicitWidth + 16
@@ -64,7 +63,7 @@ FocusableCard {
                 Text {
                     id: ratingText
                     anchors.centerIn: parent
-                    text: card.rating
+                    text: card.itemRating
                     textFormat: Text.PlainText
                     color: "#FF111111"
                     font.pixelSize: 12
@@ -126,16 +125,20 @@ FocusableCard {
                 }
             }
 
-            LockGlyph {
+            Item {
                 objectName: "lock"
                 visible: card.locked
                 anchors.top: parent.top
                 anchors.topMargin: 8
                 anchors.right: parent.right
                 anchors.rightMargin: 8
-                size: 18
-                layer.enabled: card.locked && card.shaders
-                layer.effect: DropShadow { color: "#FF000000"; radius: 8; samples: 17; horizontalOffset: 0; verticalOffset: 0 }
+                width: 18
+                height: 18
+                // A soft dark halo in place of a blurred shadow: an effect
+                // layer here cost a screen of cards 400 ms on first use.
+                LockGlyph { anchors.centerIn: parent; size: 28; color: "#26000000" }
+                LockGlyph { anchors.centerIn: parent; size: 23; color: "#4D000000" }
+                LockGlyph { anchors.centerIn: parent; size: 18 }
             }
 
             TileProgressBar {

@@ -81,6 +81,9 @@ Item {
 
             width: grid.tileWidth
             height: grid.tileHeight
+            itemName: name
+            itemYear: year
+            itemRating: rating
             artworkUrl: PosterLayout.artworkUrl(poster, icon)
             progress: grid.progressOf ? grid.progressOf(model) : 0
             locked: grid.isLocked ? grid.isLocked(model) : false

@@ -108,8 +108,8 @@ TEST(PosterCard, LockedAndTaggedLayout)
             Item {
                 PosterCard {
                     objectName: "card"; width: 240; height: 360
-                    name: "Heat"; year: "1995"
-                    locked: )") + (row.locked ? "true" : "false") + "\n tag: \"" + row.tag + "\"\n rating: \"" + row.rating
+                    itemName: "Heat"; itemYear: "1995"
+                    locked: )") + (row.locked ? "true" : "false") + "\n tag: \"" + row.tag + "\"\n itemRating: \"" + row.rating
             + "\" } }";
         QuickView v(qml);
         ASSERT_TRUE(v.root) << qPrintable(v.error);
@@ -239,8 +239,16 @@ TEST(PosterGrid, EmptyMessageAndOnDemandCards)
         EXPECT_EQ(view->isVisible(), !row.messageShown) << row.items;
         // Only the rows in view and the cache extent have cards.
         int cards = 0;
-        for (QQuickItem *child : view->property("contentItem").value<QQuickItem *>()->childItems())
-            cards += child->property("titleText").isValid() ? 1 : 0;
+        QStringList titles;
+        for (QQuickItem *child : view->property("contentItem").value<QQuickItem *>()->childItems()) {
+            if (!child->property("titleText").isValid())
+                continue;
+            ++cards;
+            titles << child->findChild<QQuickItem *>(QStringLiteral("title"))->property("text").toString();
+        }
+        // The cards show the model's roles.
+        if (row.items > 0)
+            EXPECT_TRUE(titles.contains(QStringLiteral("Movie 0 - 1970"))) << qPrintable(titles.join(u','));
         EXPECT_LE(cards, 4 * 5) << row.items;
         EXPECT_EQ(cards == 0, row.items == 0) << row.items;
     }
