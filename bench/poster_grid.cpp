@@ -16,7 +16,7 @@
 
 #include "components/art_cache_manager.h"
 #include "components/poster_grid_state.h"
-#include "core/root_app_state.h"
+#include "app/root_app_state.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/stream_item_list_model.h"
 

@@ -8,7 +8,7 @@
 //
 // Usage: zap [opens per side, default 20]
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/prefs_store.h"
 #include "playback/mpv_library.h"
 #include "playback/mpv_media_player.h"

@@ -4,7 +4,7 @@
 #include "core/build_settings.h"
 #include "core/palette_names.h"
 #include "core/prefs_store.h"
-#include "playback/playback_types.h"
+#include "core/playback_types.h"
 
 namespace {
 

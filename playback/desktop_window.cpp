@@ -1,7 +1,7 @@
 #include "playback/desktop_window.h"
 
 #include "core/crash_log.h"
-#include "core/startup.h"
+#include "core/guarded_task.h"
 #include "runner/app_host.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/app_log.h"
 #include "playback/media_player.h"
-#include "playback/playback_types.h"
+#include "core/playback_types.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "playback/keep_awake_system.h"
 
 #include "core/app_log.h"
-#include "core/startup.h"
+#include "core/guarded_task.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDBusMessage>

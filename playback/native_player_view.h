@@ -5,7 +5,7 @@
 // `PlayerSurface`; every other place draws black, so the picture never shows
 // twice.
 
-#include "playback/playback_types.h"
+#include "core/playback_types.h"
 
 #include <QMutex>
 #include <QObject>

@@ -12,10 +12,10 @@
 // provider and catalogue calls in provider_*.cpp, the radio directory in
 // radio_*.cpp, the guide calls in epg_*.cpp.
 
-#include "core/app_services.h"
+#include "services/device_backend.h"
 #include "core/json.h"
-#include "services/device_playlist.h"
-#include "services/device_status.h"
+#include "core/device_playlist.h"
+#include "core/device_status.h"
 #include "services/http_client.h"
 
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 // maintenance).
 
 #include "core/json.h"
-#include "services/device_status.h"
+#include "core/device_status.h"
 #include "services/http_client.h"
 
 #include <QString>

@@ -6,8 +6,8 @@
 // stored id is kept while an adapter with that MAC exists, and a machine
 // without a usable adapter gets one derived from a random instance id.
 
-#include "core/app_services.h"
-#include "services/device_status.h"
+#include "services/device_backend.h"
+#include "core/device_status.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/device_status.h"
+#include "core/device_status.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // A QML snippet in a real (offscreen, software-rendered) window, with
 // objects handed to it as context properties.
 
-#include "core/root_app_state.h"
+#include "app/root_app_state.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>

@@ -4,7 +4,7 @@
 #include "components/dialog_host.h"
 #include "core/localisation_scope.h"
 #include "core/palette_scope.h"
-#include "core/root_app_state.h"
+#include "app/root_app_state.h"
 #include "tests/support/test_support.h"
 
 #include <QQmlComponent>

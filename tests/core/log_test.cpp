@@ -1,7 +1,7 @@
 #include "core/app_log.h"
 #include "core/crash_log.h"
 #include "core/log_sanitizer.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "runner/app_host.h"
 #include "tests/support/test_support.h"
 

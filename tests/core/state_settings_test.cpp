@@ -1,4 +1,4 @@
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/app_settings.h"
 #include "core/prefs_store.h"
 #include "core/watch_history_store.h"

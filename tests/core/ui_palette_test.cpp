@@ -93,7 +93,7 @@ TEST(UiPalette, BackgroundImageOnlyForHttpImages)
         {"Image", "https://cdn.example/bg.jpg", ""},
         {"image", "   ", ""},
         {"image", "file:///etc/passwd", ""},
-        {"image", "qrc:/Tarvelion/core/RootApp.qml", ""},
+        {"image", "qrc:/Tarvelion/app/RootApp.qml", ""},
         {"image", "javascript:alert(1)", ""},
         {"image", "/home/user/bg.jpg", ""},
         {"image", "https://", ""},

@@ -5,7 +5,7 @@
 set -u
 root=${1:-.}
 hits=$(grep -rnE '^[[:space:]]*co_return[[:space:]]+(this->)?m_[A-Za-z0-9_]*[[:space:]]*;' \
-  "$root/core" "$root/services" "$root/playback" "$root/screens" "$root/components" "$root/tests" "$root/tools" 2>/dev/null)
+  "$root/core" "$root/app" "$root/services" "$root/playback" "$root/screens" "$root/components" "$root/tests" "$root/tools" 2>/dev/null)
 if [ -n "$hits" ]; then
   echo "co_return of a member moves it out (QCoro 0.8); return a copy instead:"
   echo "$hits"

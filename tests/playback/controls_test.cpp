@@ -2,7 +2,7 @@
 // subtitles off, the engine line) and track choice on real libmpv with the
 // two-audio-track fixture.
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/app_settings.h"
 #include "core/prefs_store.h"
 #include "playback/keep_awake.h"

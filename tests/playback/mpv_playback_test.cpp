@@ -2,7 +2,7 @@
 // loopback address: playback, tracks, request headers, and the reconnect loop
 // for each way a stream server fails.
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/app_log.h"
 #include "playback/mpv_library.h"
 #include "playback/mpv_media_player.h"

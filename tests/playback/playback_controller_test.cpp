@@ -1,4 +1,4 @@
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/log_sanitizer.h"

@@ -1,9 +1,9 @@
 // Surface hand-overs with a fake frame source: the path through none, the
 // frame and 80 ms waits, overlapping hand-overs, and bounded frame waits.
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "playback/player_surface.h"
-#include "playback/player_surface_view.h"
+#include "app/player_surface_view.h"
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTimer>

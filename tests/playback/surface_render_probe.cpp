@@ -9,7 +9,7 @@
 // Prints "pixel R G B" (and "inactive R G B" in view mode) and exits 0 when
 // the picture arrived, 2 when it did not, 3 when libmpv is missing.
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/prefs_store.h"
 #include "playback/mpv_library.h"
 #include "playback/mpv_media_player.h"

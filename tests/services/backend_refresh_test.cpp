@@ -2,7 +2,7 @@
 // device identity (over a scripted adapter list), the real API client and the
 // real origin manager: device id, registration, status and stage.
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/build_settings.h"
 #include "core/prefs_store.h"
 #include "services/api_client.h"

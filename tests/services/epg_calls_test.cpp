@@ -2,7 +2,7 @@
 // check, the 8 s limit (shortened here), the short/full rule, and the
 // controller's warm-up, pre-emption and now/next on top of them.
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/app_log.h"
 #include "core/build_settings.h"
 #include "services/api_client.h"

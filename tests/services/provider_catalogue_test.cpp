@@ -2,12 +2,12 @@
 // fake backend: the six actions in order with their exact queries, what a
 // failure at each step leaves behind, and the radio sources and their merge.
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/app_settings.h"
 #include "core/build_settings.h"
 #include "core/prefs_store.h"
 #include "services/api_client.h"
-#include "services/catalogue_loader.h"
+#include "app/catalogue_loader.h"
 #include "services/origin_manager.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/test_support.h"

@@ -1,11 +1,11 @@
 // Playlist selection at the backend and the switch from one playlist to
 // another against the fake backend.
 
-#include "core/app_controller.h"
+#include "app/app_controller.h"
 #include "core/app_settings.h"
 #include "core/build_settings.h"
 #include "services/api_client.h"
-#include "services/catalogue_loader.h"
+#include "app/catalogue_loader.h"
 #include "services/origin_manager.h"
 #include "tests/services/backend_test_util.h"
 #include "tests/support/fake_provider.h"

@@ -1,0 +1,126 @@
+#include "app/root_app_state.h"
+
+#include "components/dialog_host.h"
+#include "components/gamepad_input.h"
+#include "app/app_controller.h"
+#include "core/app_settings.h"
+#include "core/localisation_scope.h"
+#include "core/palette_scope.h"
+#include "app/startup.h"
+#include "playback/desktop_window.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+
+void installAppFonts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static const char *const files[] = {
+        "Outfit-Thin.ttf",  "Outfit-ExtraLight.ttf", "Outfit-Light.ttf",     "Outfit-Regular.ttf",
+        "Outfit-Medium.ttf", "Outfit-SemiBold.ttf",  "Outfit-Bold.ttf",      "Outfit-ExtraBold.ttf",
+        "Outfit-Black.ttf", "NotoSansArabic-Regular.ttf", "NotoSansArabic-Bold.ttf",
+    };
+    for (const char *f : files)
+        QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/") + QLatin1String(f));
+    QFont font(QStringLiteral("Outfit"));
+    font.setFamilies({QStringLiteral("Outfit"), QStringLiteral("Noto Sans Arabic")});
+    // Sizes are in pixels, so the system's text scale never changes them.
+    font.setPixelSize(16);
+    QGuiApplication::setFont(font);
+}
+
+RootAppState::RootAppState(QObject *parent) : RootAppState(AppControllerDeps::production(), parent) {}
+
+RootAppState::RootAppState(AppControllerDeps deps, QObject *parent) : QObject(parent)
+{
+    m_controller = new AppController(std::move(deps), this);
+    connect(m_controller, &AppController::changed, this, &RootAppState::onControllerChanged);
+}
+
+RootAppState::~RootAppState()
+{
+    m_disposed = true;
+    disconnect(m_controller, nullptr, this, nullptr);
+    m_controller->dispose();
+}
+
+QString RootAppState::screenFor(bool booting, GateRoute route)
+{
+    if (booting)
+        return QStringLiteral("SplashScreen");
+    switch (route) {
+    case GateRoute::home: return QStringLiteral("HomeScreen");
+    case GateRoute::upload: return QStringLiteral("PlaylistUploadScreen");
+    case GateRoute::maintenance: return QStringLiteral("MaintenanceScreen");
+    }
+    return QStringLiteral("HomeScreen");
+}
+
+QUrl RootAppState::sourceFor(const QString &screen)
+{
+    const QString folder = screen == u"SplashScreen" ? QStringLiteral("app") : QStringLiteral("screens");
+    return QUrl(QStringLiteral("qrc:/Tarvelion/%1/%2.qml").arg(folder, screen));
+}
+
+void RootAppState::attach(QQuickView *view)
+{
+    installAppFonts();
+    m_engine = view->engine();
+    view->engine()->addImportPath(QStringLiteral("qrc:/"));
+    applyScopes();
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setColor(QColor::fromRgba(ThemeScope::forEngine(m_engine)->palette().background));
+    view->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(m_controller)},
+                                {QStringLiteral("rootState"), QVariant::fromValue(this)}});
+    view->setSource(QUrl(QStringLiteral("qrc:/Tarvelion/app/RootApp.qml")));
+    if (!m_gamepad) {
+        m_gamepad = new GamepadInput(view, this);
+        m_gamepad->start();
+    }
+}
+
+void RootAppState::start()
+{
+    m_controller->reload();
+}
+
+void RootAppState::onControllerChanged()
+{
+    if (m_disposed)
+        return;
+    applyScopes();
+    const bool booting = bootingFor(m_controller->loading(), m_controller->initialised());
+    const GateRoute route = m_controller->gateRoute();
+    if (booting != m_booting || route != m_route) {
+        // The root never returns to the splash once the first load ended.
+        m_booting = m_booting && booting;
+        m_route = route;
+        emit stageChanged();
+    }
+}
+
+void RootAppState::applyScopes()
+{
+    if (!m_engine)
+        return;
+    const AppSettings *settings = m_controller->settings();
+    LanguageScope::forEngine(m_engine)->setLanguage(settings->language());
+    ThemeScope::forEngine(m_engine)->setScope(applyAccent(paletteByName(settings->theme()), settings->accent()),
+                                              backgroundImageUrl(*settings));
+}
+
+void RootAppState::toggleFullscreen()
+{
+    spawnGuarded(DesktopWindow::requestToggleFullscreen(), QStringLiteral("DesktopWindow.toggleFullscreen"));
+}
+
+void RootAppState::showLogsDialog(QObject *context)
+{
+    ::showLogsDialog(context ? context : this);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+
+#include "core/guarded_task.h"
+
+struct AppHost;
+
+// The start-up steps that other subsystems provide. Each is optional; an
+// absent step is skipped.
+struct StartupSteps {
+    // Chooses the backend origin (the stored one first, then a probe of each).
+    std::function<QCoro::Task<void>()> selectOrigin;
+    // Loads the media library once per process; false with a reason when it
+    // cannot be loaded, which ends the start-up.
+    std::function<bool(QString *error)> initMediaPlayer;
+    // Starts the artwork-cache trim without waiting for it.
+    std::function<void()> startArtCacheTrim;
+};
+
+// The steps wired to the real subsystems.
+StartupSteps productionStartupSteps();
+
+// The entry sequence: origin, error hooks, media library, caches, then the
+// root app in the host's view. Answers 0 once the root runs; a failed step is
+// reported through logFatal and answered with a non-zero exit code, so the
+// caller can end the process instead of leaving a hidden window behind.
+QCoro::Task<int> appMain(AppHost *host, StartupSteps steps);
+// Runs appMain and ends the process with its code when it fails.
+void startApp(AppHost *host, StartupSteps steps);
+
+// Chains a framework-error handler in front of Qt's message handler and, when
+// a host is given, installs the platform-error handler.
+void installErrorHooks(AppHost *host);
+void uninstallErrorHooksForTesting();
+
+// Decoded-image cache limits and the artwork trim.
+void configureCaches(const StartupSteps &steps);

@@ -1,0 +1,270 @@
+#include "app/app_controller.h"
+#include "tests/app/fake_services.h"
+#include "tests/support/test_support.h"
+
+#include "core/prefs_store.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fixture {
+    ScopedPrefs prefs;
+    std::shared_ptr<ScriptedDeviceId> deviceId = std::make_shared<ScriptedDeviceId>();
+    std::shared_ptr<ScriptedBackend> backend = std::make_shared<ScriptedBackend>();
+    std::shared_ptr<ScriptedCatalogue> catalogue = std::make_shared<ScriptedCatalogue>();
+    std::unique_ptr<AppController> controller;
+
+    Fixture()
+    {
+        AppControllerDeps deps;
+        deps.deviceId = deviceId;
+        deps.backend = backend;
+        deps.catalogue = catalogue;
+        controller = std::make_unique<AppController>(deps);
+    }
+    void answer(const char *route)
+    {
+        backend->mode = Mode::answer;
+        backend->reply = QByteArray(R"({"playlists":[{"id":"p1"}],"route":")") + route + "\"}";
+    }
+};
+
+const char *routeName(GateRoute r)
+{
+    switch (r) {
+    case GateRoute::home:
+        return "home";
+    case GateRoute::upload:
+        return "upload";
+    case GateRoute::maintenance:
+        return "maintenance";
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(ControllerRefresh, InitialStateBeforeTheFirstLoad)
+{
+    Fixture f;
+    AppController &c = *f.controller;
+    EXPECT_TRUE(c.loading());
+    EXPECT_FALSE(c.initialised());
+    EXPECT_FALSE(c.refreshing());
+    EXPECT_EQ(c.gateRoute(), GateRoute::home);
+    EXPECT_EQ(c.deviceStatus().deviceKey, QStringLiteral("8142"));
+    EXPECT_EQ(c.deviceStatus().playlistName, QStringLiteral("\u2014"));
+    EXPECT_EQ(c.playerSurface(), PlayerSurface::home);
+}
+
+// Stage rules: the first run takes the status's route (home on failure); a
+// later run moves only away from upload or maintenance, and a failed later run
+// leaves the stage alone.
+TEST(ControllerRefresh, StageRulesTable)
+{
+    struct Case {
+        std::optional<GateRoute> firstStage; // none: the table row is a first run
+        GateRoute statusRoute;
+        bool ok;
+        GateRoute expected;
+    };
+    using R = GateRoute;
+    const Case cases[] = {
+        {std::nullopt, R::home, true, R::home},
+        {std::nullopt, R::upload, true, R::upload},
+        {std::nullopt, R::maintenance, true, R::maintenance},
+        {std::nullopt, R::upload, false, R::home},
+        {std::nullopt, R::maintenance, false, R::home},
+        {R::home, R::maintenance, true, R::home},
+        {R::home, R::upload, true, R::home},
+        {R::home, R::home, false, R::home},
+        {R::upload, R::home, true, R::home},
+        {R::upload, R::maintenance, true, R::maintenance},
+        {R::upload, R::home, false, R::upload},
+        {R::maintenance, R::upload, true, R::upload},
+        {R::maintenance, R::home, true, R::home},
+        {R::maintenance, R::home, false, R::maintenance},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        std::string label = std::string(c.firstStage ? "later from " : "first") +
+                            (c.firstStage ? routeName(*c.firstStage) : "") + " status " + routeName(c.statusRoute) +
+                            (c.ok ? " ok" : " fail");
+        if (c.firstStage) {
+            f.answer(routeName(*c.firstStage));
+            runTask(f.controller->refresh());
+            ASSERT_EQ(f.controller->gateRoute(), *c.firstStage) << label;
+        }
+        f.answer(routeName(c.statusRoute));
+        if (!c.ok)
+            f.backend->mode = Mode::fail;
+        QSignalSpy spy(f.controller.get(), &AppController::changed);
+        runTask(f.controller->refresh());
+        EXPECT_EQ(f.controller->gateRoute(), c.expected) << label;
+        EXPECT_TRUE(f.controller->initialised()) << label;
+        EXPECT_FALSE(f.controller->loading()) << label;
+        EXPECT_FALSE(f.controller->refreshing()) << label;
+        EXPECT_GE(spy.count(), 2) << label;
+        if (!c.ok) {
+            EXPECT_EQ(f.controller->deviceStatus().route, GateRoute::home) << label;
+        }
+    }
+}
+
+TEST(ControllerRefresh, FirstRunWithoutNetworkLandsHomeWithBuiltInRadios)
+{
+    Fixture f;
+    f.backend->mode = Mode::fail;
+    runTask(f.controller->refresh());
+    const AppController &c = *f.controller;
+    EXPECT_EQ(c.gateRoute(), GateRoute::home);
+    // The device id was never stored in the status, so it is resolved again.
+    EXPECT_EQ(f.deviceId->calls, 2);
+    EXPECT_EQ(c.deviceStatus().deviceId, QStringLiteral("AA:BB:CC:DD:EE:01"));
+    ASSERT_EQ(c.radios().size(), 1);
+    EXPECT_EQ(c.radios()[0].id, QStringLiteral("builtin-1"));
+    EXPECT_TRUE(c.liveItems().isEmpty());
+    EXPECT_FALSE(c.loading());
+    EXPECT_TRUE(c.initialised());
+}
+
+TEST(ControllerRefresh, LaterFailureKeepsTheCatalogue)
+{
+    Fixture f;
+    runTask(f.controller->refresh());
+    ASSERT_EQ(f.controller->liveItems().size(), 1);
+    f.catalogue->catalogueMode = Mode::fail;
+    runTask(f.controller->refresh());
+    EXPECT_EQ(f.controller->liveItems().size(), 1);
+    EXPECT_EQ(f.catalogue->radioCalls, 1);
+}
+
+TEST(ControllerRefresh, ResetFlagOnlyForAnExplicitPlaylistAfterStartUp)
+{
+    Fixture f;
+    runTask(f.controller->refresh(QStringLiteral("p9"))); // first run: no reset even with an id
+    runTask(f.controller->refresh());                     // later run, stored playlist
+    runTask(f.controller->refresh(QStringLiteral("p2"))); // later run, switched playlist
+    EXPECT_EQ(f.catalogue->resets, (QList<bool>{false, false, true}));
+    EXPECT_EQ(f.backend->lastPlaylistId, QStringLiteral("p2"));
+}
+
+TEST(ControllerRefresh, PlaylistsFromTheReplyOrFetched)
+{
+    struct Case {
+        const char *name;
+        QByteArray reply;
+        QList<QList<DevicePlaylist>> fetchAnswers;
+        int expectedFetches;
+        QStringList expectedIds;
+    };
+    const Case cases[] = {
+        {"listed in the reply", R"({"playlists":[{"id":"a"},{"id":"b"}]})", {}, 0, {"a", "b"}},
+        {"empty list in the reply: fetched once more", R"({"playlists":[]})", {{DevicePlaylist{"f1"}}}, 1, {"f1"}},
+        {"no list: fetched", R"({"route":"home"})", {{DevicePlaylist{"f1"}}}, 1, {"f1"}},
+        {"no list and the fetch is empty: fetched again", R"({})", {{}, {DevicePlaylist{"f2"}}}, 2, {"f2"}},
+        {"not an object: treated as empty", R"([1,2])", {{}, {}}, 2, {}},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.backend->reply = c.reply;
+        f.backend->fetchAnswers = c.fetchAnswers;
+        runTask(f.controller->refresh());
+        EXPECT_EQ(f.backend->fetchCalls, c.expectedFetches) << c.name;
+        QStringList ids;
+        for (const DevicePlaylist &p : f.controller->devicePlaylists())
+            ids << p.id;
+        EXPECT_EQ(ids, c.expectedIds) << c.name;
+    }
+}
+
+TEST(ControllerRefresh, FailingFailureHandlingStillEndsTheLoadAndPropagates)
+{
+    Fixture f;
+    f.backend->mode = Mode::fail;
+    f.catalogue->radioMode = Mode::fail;
+    EXPECT_THROW(runTask(f.controller->refresh()), std::runtime_error);
+    EXPECT_TRUE(f.controller->initialised());
+    EXPECT_FALSE(f.controller->loading());
+    EXPECT_FALSE(f.controller->refreshing());
+}
+
+TEST(ControllerRefresh, NowNextTimerStartsOnceOnTheFirstRun)
+{
+    Fixture f;
+    EXPECT_FALSE(f.controller->nowNextTimerActive());
+    runTask(f.controller->refresh());
+    EXPECT_TRUE(f.controller->nowNextTimerActive());
+}
+
+TEST(ControllerRefresh, StoredAspectAndEngineAreAppliedOnTheFirstRun)
+{
+    Fixture f;
+    f.prefs.store().setString(QStringLiteral("tarvelion.tv.aspect"), QStringLiteral("cover"));
+    f.prefs.store().setString(QStringLiteral("default_player_engine"), QStringLiteral(" LibMPV "));
+    runTask(f.controller->refresh());
+    EXPECT_EQ(f.controller->aspectMode(), AspectMode::widescreen);
+    EXPECT_EQ(f.controller->playerEngine(), PlayerEngine::vlc);
+}
+
+// An older run that answers after a newer one has started stores nothing.
+TEST(ControllerRefresh, OverlappingRunsTheNewerWins)
+{
+    Fixture f;
+    runTask(f.controller->refresh());
+
+    Gate gate;
+    f.backend->mode = Mode::hang;
+    f.backend->gate = &gate;
+    f.backend->reply = R"({"route":"maintenance","name":"old","playlists":[{"id":"old"}]})";
+    f.catalogue->marker = QStringLiteral("old");
+    QCoro::Task<void> older = f.controller->refresh();
+    EXPECT_TRUE(f.controller->refreshing());
+
+    f.backend->mode = Mode::answer;
+    f.backend->reply = R"({"route":"home","name":"new","playlists":[{"id":"new"}]})";
+    f.catalogue->marker = QStringLiteral("new");
+    runTask(f.controller->refresh());
+    EXPECT_FALSE(f.controller->refreshing());
+
+    gate.open();
+    runTask(std::move(older));
+    spinFor(20);
+    EXPECT_EQ(f.controller->deviceStatus().playlistName, QStringLiteral("new"));
+    ASSERT_EQ(f.controller->devicePlaylists().size(), 1);
+    EXPECT_EQ(f.controller->devicePlaylists()[0].id, QStringLiteral("new"));
+    ASSERT_EQ(f.controller->liveItems().size(), 1);
+    EXPECT_EQ(f.controller->liveItems()[0].name, QStringLiteral("new"));
+    EXPECT_FALSE(f.controller->refreshing());
+}
+
+// Disposing and destroying the controller while a load waits on the backend:
+// when the backend answers later nothing touches the dead controller (run
+// under the sanitizer build to see a use after free).
+TEST(ControllerRefresh, DisposeDuringAPendingRefresh)
+{
+    Fixture f;
+    Gate gate;
+    f.backend->mode = Mode::hang;
+    f.backend->gate = &gate;
+    QCoro::Task<void> pending = f.controller->refresh();
+    f.controller->dispose();
+    f.controller.reset();
+    gate.open();
+    runTask(std::move(pending));
+    spinFor(20);
+    EXPECT_EQ(f.catalogue->resets.size(), 0);
+    EXPECT_EQ(f.catalogue->radioCalls, 0);
+}
+
+TEST(ControllerRefresh, DisposeRightAfterConstructionIsHarmless)
+{
+    Fixture f;
+    f.controller->dispose();
+    f.controller->dispose();
+    EXPECT_TRUE(f.controller->isDisposed());
+    EXPECT_FALSE(f.controller->nowNextTimerActive());
+}

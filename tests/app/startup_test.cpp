@@ -1,0 +1,87 @@
+#include "core/app_log.h"
+#include "core/build_settings.h"
+#include "core/crash_log.h"
+#include "app/startup.h"
+#include "runner/app_host.h"
+#include "tests/support/test_support.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <QQuickView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+QCoro::Task<void> failingOriginSelection()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw std::runtime_error("no origin answered");
+}
+} // namespace
+
+// A failed start-up step is reported and answered with a non-zero exit code;
+// nothing after it runs and the window is never shown.
+TEST(Startup, FailedStepsEndTheStartWithAnExitCode)
+{
+    QTemporaryDir dir;
+    setCrashLogPathForTesting(dir.path() + QStringLiteral("/crash.log"));
+    struct Case {
+        const char *name;
+        bool originFails;
+        bool mediaFails;
+        int expected;
+    } cases[] = {{"origin selection throws", true, false, 3}, {"media library missing", false, true, 4}};
+    for (const Case &c : cases) {
+        AppLog::instance().clear();
+        QQuickView view;
+        AppHost host;
+        host.view = &view;
+        bool shown = false, trimmed = false, mediaAsked = false;
+        host.rootReady = [&] { shown = true; };
+        StartupSteps steps;
+        if (c.originFails)
+            steps.selectOrigin = failingOriginSelection;
+        steps.initMediaPlayer = [&](QString *why) {
+            mediaAsked = true;
+            *why = QStringLiteral("libmpv.so.2: cannot open shared object file");
+            return !c.mediaFails;
+        };
+        steps.startArtCacheTrim = [&] { trimmed = true; };
+        testing::internal::CaptureStdout();
+        const int code = runTask(appMain(&host, steps));
+        const std::string console = testing::internal::GetCapturedStdout();
+        uninstallErrorHooksForTesting();
+        EXPECT_EQ(code, c.expected) << c.name;
+        EXPECT_FALSE(shown) << c.name;
+        EXPECT_FALSE(trimmed) << c.name;
+        EXPECT_EQ(mediaAsked, !c.originFails) << c.name;
+        EXPECT_NE(console.find("[Tarvelion][FATAL] [startup]"), std::string::npos) << c.name;
+    }
+    setCrashLogPathForTesting({});
+}
+
+TEST(BuildSettingsTest, JsonOverridesKnownKeysAndRefusesMalformedFiles)
+{
+    BuildSettings s = BuildSettings::compiledDefaults();
+    EXPECT_EQ(s.defaultPin, QStringLiteral("8142"));
+    QString error;
+    ASSERT_TRUE(BuildSettings::applyJson(R"({"defaultBackendUrl":"http://127.0.0.2:9","defaultPin":"1234"})", s, &error));
+    EXPECT_EQ(s.defaultBackendUrl, QStringLiteral("http://127.0.0.2:9"));
+    EXPECT_EQ(s.defaultPin, QStringLiteral("1234"));
+
+    struct Bad {
+        const char *json;
+        const char *why;
+    } bad[] = {{"{", "not valid JSON"},
+               {"[]", "must be a JSON object"},
+               {R"({"defaultBackendURL":"x"})", "unknown key"},
+               {R"({"defaultPin":8142})", "must be a string"}};
+    for (const Bad &b : bad) {
+        BuildSettings before = s;
+        error.clear();
+        EXPECT_FALSE(BuildSettings::applyJson(b.json, s, &error)) << b.json;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(b.why))) << error.toStdString();
+        EXPECT_EQ(s.defaultBackendUrl, before.defaultBackendUrl);
+    }
+}

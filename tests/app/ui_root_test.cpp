@@ -1,0 +1,263 @@
+#include "components/dialog_host.h"
+#include "app/app_controller.h"
+#include "core/app_settings.h"
+#include "core/localisation_scope.h"
+#include "core/palette_scope.h"
+#include "core/prefs_store.h"
+#include "app/root_app_state.h"
+#include "playback/desktop_window.h"
+#include "runner/app_host.h"
+#include "tests/app/fake_services.h"
+#include "tests/support/test_support.h"
+
+#include <QQmlComponent>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(UiRoot, StageTable)
+{
+    struct Case {
+        bool loading, initialised;
+        GateRoute route;
+        const char *screen;
+    } cases[] = {
+        {true, false, GateRoute::home, "SplashScreen"},         {true, false, GateRoute::maintenance, "SplashScreen"},
+        {false, false, GateRoute::upload, "PlaylistUploadScreen"}, // not loading: no splash
+        {false, true, GateRoute::home, "HomeScreen"},           {false, true, GateRoute::upload, "PlaylistUploadScreen"},
+        {false, true, GateRoute::maintenance, "MaintenanceScreen"},
+        {true, true, GateRoute::upload, "PlaylistUploadScreen"}, // a reload never shows the splash again
+    };
+    for (const Case &c : cases) {
+        const bool booting = RootAppState::bootingFor(c.loading, c.initialised);
+        EXPECT_EQ(RootAppState::screenFor(booting, c.route), QString::fromLatin1(c.screen))
+            << c.loading << c.initialised << int(c.route);
+    }
+    EXPECT_EQ(RootAppState::sourceFor("SplashScreen"), QUrl("qrc:/Tarvelion/app/SplashScreen.qml"));
+    EXPECT_EQ(RootAppState::sourceFor("MaintenanceScreen"), QUrl("qrc:/Tarvelion/screens/MaintenanceScreen.qml"));
+}
+
+namespace {
+
+struct RootFixture {
+    ScopedPrefs prefs;
+    std::shared_ptr<ScriptedDeviceId> deviceId = std::make_shared<ScriptedDeviceId>();
+    std::shared_ptr<ScriptedBackend> backend = std::make_shared<ScriptedBackend>();
+    std::shared_ptr<ScriptedCatalogue> catalogue = std::make_shared<ScriptedCatalogue>();
+    std::unique_ptr<RootAppState> state;
+    QQuickView view;
+
+    AppControllerDeps deps()
+    {
+        AppControllerDeps d;
+        d.deviceId = deviceId;
+        d.backend = backend;
+        d.catalogue = catalogue;
+        return d;
+    }
+    void attach()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        state = std::make_unique<RootAppState>(deps(), nullptr);
+        view.resize(800, 450);
+        state->attach(&view);
+        view.show();
+        view.requestActivate();
+        QTest::qWaitForWindowActive(&view);
+    }
+    bool waitBooted()
+    {
+        return QTest::qWaitFor([&] { return !state->booting(); }, 5000);
+    }
+    QQuickItem *root() const { return view.rootObject(); }
+    QString stageSource() const
+    {
+        QObject *loader = root()->findChild<QObject *>("stageLoader");
+        return loader ? loader->property("source").toUrl().toString() : QString();
+    }
+    QVariant eval(const QString &js)
+    {
+        QQmlExpression expr(qmlContext(root()), root(), js);
+        return expr.evaluate();
+    }
+};
+
+} // namespace
+
+TEST(UiRoot, SplashThenTheStagesScreen)
+{
+    RootFixture f;
+    f.backend->reply = R"({"route":"maintenance","playlists":[{"id":"p1"}]})";
+    f.attach();
+    ASSERT_TRUE(f.root());
+    EXPECT_TRUE(f.state->booting());
+    EXPECT_EQ(f.stageSource(), "qrc:/Tarvelion/app/SplashScreen.qml");
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+    EXPECT_EQ(f.state->route(), GateRoute::maintenance);
+    EXPECT_EQ(f.stageSource(), "qrc:/Tarvelion/screens/MaintenanceScreen.qml");
+}
+
+TEST(UiRoot, FailedFirstLoadStillEndsOnHome)
+{
+    RootFixture f;
+    f.backend->mode = Mode::fail;
+    f.attach();
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+    EXPECT_EQ(f.stageSource(), "qrc:/Tarvelion/screens/HomeScreen.qml");
+}
+
+TEST(UiRoot, StageChangeReplacesTheFirstPageAndKeepsPushedPages)
+{
+    RootFixture f;
+    f.backend->reply = R"({"route":"upload","playlists":[{"id":"p1"}]})";
+    f.attach();
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+    EXPECT_EQ(f.stageSource(), "qrc:/Tarvelion/screens/PlaylistUploadScreen.qml");
+
+    f.eval(QStringLiteral("navigator.push(Qt.createQmlObject('import QtQuick; Item { objectName: \"pushed\" }', root))"));
+    EXPECT_EQ(f.eval("navigator.depth").toInt(), 2);
+
+    f.backend->reply = R"({"route":"home","playlists":[{"id":"p1"}]})";
+    runTask(f.state->controller()->refresh());
+    EXPECT_EQ(f.state->route(), GateRoute::home);
+    EXPECT_EQ(f.stageSource(), "qrc:/Tarvelion/screens/HomeScreen.qml");
+    EXPECT_EQ(f.eval("navigator.depth").toInt(), 2);
+    EXPECT_EQ(f.eval("navigator.currentItem.objectName").toString(), "pushed");
+}
+
+TEST(UiRoot, LanguageAndPaletteFollowTheSettingsAndArabicMirrors)
+{
+    RootFixture f;
+    f.prefs.store().setString("tarvelion.tv.theme", "charcoal");
+    f.prefs.store().setString("tarvelion.tv.accent", "#00FF00");
+    f.attach();
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+    ThemeScope *theme = ThemeScope::forEngine(f.view.engine());
+    EXPECT_EQ(theme->paletteName(), "charcoal");
+    EXPECT_EQ(theme->accent(), QColor(0, 255, 0));
+
+    QQuickItem *title = f.root()->findChild<QQuickItem *>("pageTitle");
+    ASSERT_TRUE(title);
+    const double ltrX = title->mapToScene(QPointF(0, 0)).x();
+    EXPECT_LT(ltrX, f.view.width() / 2);
+
+    runTask(f.state->controller()->settings()->setLanguage("ar"));
+    EXPECT_TRUE(LanguageScope::forEngine(f.view.engine())->rtl());
+    QTest::qWait(50);
+    title = f.root()->findChild<QQuickItem *>("pageTitle");
+    ASSERT_TRUE(title);
+    const double rtlRight = title->mapToScene(QPointF(title->width(), 0)).x();
+    EXPECT_GT(title->mapToScene(QPointF(0, 0)).x(), f.view.width() / 2);
+    EXPECT_NEAR(rtlRight, f.view.width() - 24, 1.0); // the page padding of an 800 px window, mirrored
+
+    runTask(f.state->controller()->settings()->setLanguage("en"));
+    QTest::qWait(50);
+    EXPECT_LT(f.root()->findChild<QQuickItem *>("pageTitle")->mapToScene(QPointF(0, 0)).x(), f.view.width() / 2);
+}
+
+TEST(UiRoot, F12ReachesTheLogsDialogAlsoOverADialog)
+{
+    RootFixture f;
+    int opened = 0;
+    DialogHost::setLogsDialogOpener([&](QObject *) { ++opened; });
+    f.attach();
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+
+    QTest::keyClick(&f.view, Qt::Key_F12);
+    EXPECT_EQ(opened, 1);
+
+    QQmlComponent content(f.view.engine());
+    content.setData(R"(
+        import QtQuick
+        import Tarvelion
+        DialogPanel { radius: 20; padding: 20; TvButton { label: "Close"; autofocus: true } })",
+                    QUrl());
+    auto dialog = showAppDialog(f.root(), &content, QStringLiteral("settings"));
+    QTest::qWait(250);
+    ASSERT_EQ(DialogHost::forEngine(f.view.engine())->openCount(), 1);
+    QTest::keyClick(&f.view, Qt::Key_F12);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(DialogHost::forEngine(f.view.engine())->openCount(), 1); // the dialog stays open
+
+    QTest::keyClick(&f.view, Qt::Key_Escape);
+    EXPECT_EQ(runTask(std::move(dialog)), std::nullopt);
+    DialogHost::setLogsDialogOpener(nullptr);
+}
+
+TEST(UiRoot, ArrowsMoveTheFocusAndSpaceActivates)
+{
+    RootFixture f;
+    f.attach();
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+    f.eval(QStringLiteral(R"(navigator.push(Qt.createQmlObject('
+        import QtQuick
+        import Tarvelion
+        Item {
+            objectName: "grid"
+            property int taps: 0
+            FocusableCard { objectName: "a"; x: 20; y: 20; width: 100; height: 60; autofocus: true }
+            FocusableCard { objectName: "b"; x: 140; y: 20; width: 100; height: 60; onTapped: parent.taps++ }
+            FocusableCard { objectName: "c"; x: 20; y: 100; width: 100; height: 60 }
+        }', root)))"));
+    QTest::qWait(50);
+    QQuickItem *grid = f.root()->findChild<QQuickItem *>("grid");
+    ASSERT_TRUE(grid);
+    auto card = [&](const char *name) { return grid->findChild<QQuickItem *>(QString::fromLatin1(name)); };
+    card("a")->forceActiveFocus();
+    QTest::keyClick(&f.view, Qt::Key_Right);
+    EXPECT_TRUE(card("b")->hasActiveFocus());
+    QTest::keyClick(&f.view, Qt::Key_Space);
+    EXPECT_EQ(grid->property("taps").toInt(), 1);
+    QTest::keyClick(&f.view, Qt::Key_Down);
+    EXPECT_TRUE(card("c")->hasActiveFocus());
+    QTest::keyClick(&f.view, Qt::Key_Up);
+    EXPECT_TRUE(card("a")->hasActiveFocus());
+    QTest::keyClick(&f.view, Qt::Key_Left); // nothing that way: the focus stays
+    EXPECT_TRUE(card("a")->hasActiveFocus());
+}
+
+namespace {
+class RecordingMessenger : public MethodChannelMessenger {
+public:
+    QStringList calls;
+    MethodCallResult invokeMethod(const QString &channel, const QString &method, const QVariant &) override
+    {
+        calls << channel + QLatin1Char(' ') + method;
+        return MethodCallResult::success();
+    }
+};
+} // namespace
+
+TEST(UiRoot, F11AsksTheWindowForFullscreenAlsoOverADialog)
+{
+    RootFixture f;
+    RecordingMessenger messenger;
+    setWindowMessenger(&messenger);
+    f.attach();
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+
+    QTest::keyClick(&f.view, Qt::Key_F11);
+    QTest::qWait(20);
+    EXPECT_EQ(messenger.calls, QStringList{"tarvelion/window toggleFullscreen"});
+
+    QQmlComponent content(f.view.engine());
+    content.setData("import QtQuick\nimport Tarvelion\nTvButton { label: \"OK\"; autofocus: true }", QUrl());
+    auto dialog = showAppDialog(f.root(), &content, QStringLiteral("exit"));
+    QTest::qWait(250);
+    QTest::keyClick(&f.view, Qt::Key_F11);
+    QTest::qWait(20);
+    EXPECT_EQ(messenger.calls.size(), 2);
+    closeDialog(f.root());
+    EXPECT_EQ(runTask(std::move(dialog)), std::nullopt); // closed without a value
+    setWindowMessenger(nullptr);
+}
