@@ -246,7 +246,11 @@ int main(int argc, char **argv)
 
     spinUntil([] { return false; }, 500);
     bool checked = false;
-    QObject::connect(state, &PosterGridState::scrollChecked, [&] { checked = true; });
+    double jumpedAtMs = 0;
+    QObject::connect(state, &PosterGridState::scrollChecked, [&] {
+        checked = true;
+        jumpedAtMs = t.nsecsElapsed() / 1e6;
+    });
     QElapsedTimer scan;
     scan.start();
     const int row = state->rowOfId(QStringLiteral("m120000"));
@@ -268,7 +272,9 @@ int main(int argc, char **argv)
     std::printf("  first frame after setting the model   %8.1f ms   (target < 50)\n", firstFrameMs);
     std::printf("  select item 120000 to its drawn row    %8.1f ms   (target < 50; row %d, contentY %.0f)\n", jumpMs,
                 row, shownTop);
-    std::printf("    of which the id look-up (the model's)%8.1f ms\n", scanMs);
+    std::printf("    waiting for the frame after the change %7.1f ms\n", jumpedAtMs);
+    std::printf("    the jump to its drawn frame          %8.1f ms\n", jumpMs - jumpedAtMs);
+    std::printf("    the id look-up (the model's)         %8.1f ms\n", scanMs);
     std::printf("  cards built                            %8d\n", cards);
     std::printf("  resident memory added by the grid      %8.1f MiB  (target < 30; %.1f -> %.1f)\n",
                 rssGrid - rssBefore, rssBefore, rssGrid);

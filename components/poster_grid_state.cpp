@@ -160,9 +160,10 @@ void PosterGridState::scheduleAfterNextFrame()
         return;
     }
     m_scheduled = true;
-    // frameSwapped may come from the render thread: the jump runs on ours.
+    // Once the next frame has been built and handed to the renderer (the
+    // signal may come from the render thread: the jump runs on ours).
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(window, &QQuickWindow::frameSwapped, this, [this, connection] {
+    *connection = connect(window, &QQuickWindow::afterSynchronizing, this, [this, connection] {
         disconnect(*connection);
         m_scheduled = false;
         scrollToSelected();
