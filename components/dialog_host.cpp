@@ -143,6 +143,23 @@ QCoro::Task<std::optional<QVariant>> showAppDialog(QObject *context, QQmlCompone
     co_return handle->value();
 }
 
+QQmlComponent *dialogComponent(QObject *context, const QUrl &url)
+{
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    if (!engine) {
+        if (DialogHost *host = DialogHost::of(context); host && host->root())
+            engine = qmlEngine(host->root());
+    }
+    if (!engine)
+        return nullptr;
+    const QString name = QStringLiteral("tarvelion.dialog:") + url.toString();
+    if (auto *existing = engine->findChild<QQmlComponent *>(name, Qt::FindDirectChildrenOnly))
+        return existing;
+    auto *component = new QQmlComponent(engine, url, engine);
+    component->setObjectName(name);
+    return component;
+}
+
 void closeDialog(QObject *context)
 {
     if (DialogHost *host = DialogHost::of(context))

@@ -93,4 +93,7 @@ private:
 QCoro::Task<std::optional<QVariant>> showAppDialog(QObject *context, QQmlComponent *content, QString label,
                                                    QVariantMap properties = {});
 void closeDialog(QObject *context);
+// The compiled dialog at `url` in the QML engine of `context`, made once per
+// engine and kept for its life; null without an engine.
+QQmlComponent *dialogComponent(QObject *context, const QUrl &url);
 void showLogsDialog(QObject *context);

@@ -61,6 +61,12 @@ void SearchResultsState::setScope(SearchScope scope)
     emit scopeChanged();
 }
 
+void SearchResultsState::setScopeIndex(int index)
+{
+    if (index >= int(SearchScope::all) && index <= int(SearchScope::series))
+        setScope(SearchScope(index));
+}
+
 QString SearchResultsState::statusKey() const
 {
     if (queryEmpty())

@@ -18,18 +18,8 @@
 #include <memory>
 #include <optional>
 
-// The results filter of the search screen. (A gadget rather than a namespace:
-// the layers' types reach QML as foreign types, which namespaces cannot be.)
-class SearchScopes {
-    Q_GADGET
-    QML_NAMED_ELEMENT(SearchScope)
-    QML_UNCREATABLE("An enumeration")
-
-public:
-    enum class SearchScope { all, live, movie, series };
-    Q_ENUM(SearchScope)
-};
-using SearchScope = SearchScopes::SearchScope;
+// The results filter of the search screen.
+enum class SearchScope { all, live, movie, series };
 QString searchScopeText(SearchScope scope); // "SearchScope.all", ...
 
 // What the index is built from: the catalogue lists and their categories.
@@ -48,7 +38,7 @@ class SearchResultsState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the search screen")
     Q_PROPERTY(QString query READ query NOTIFY resultsChanged)
-    Q_PROPERTY(SearchScopes::SearchScope scope READ scope WRITE setScope NOTIFY scopeChanged)
+    Q_PROPERTY(int scope READ scopeIndex WRITE setScopeIndex NOTIFY scopeChanged)
     Q_PROPERTY(int liveCount READ liveCount NOTIFY resultsChanged)
     Q_PROPERTY(int movieCount READ movieCount NOTIFY resultsChanged)
     Q_PROPERTY(int seriesCount READ seriesCount NOTIFY resultsChanged)
@@ -64,6 +54,8 @@ public:
     const QString &query() const { return m_query; }
     SearchScope scope() const { return m_scope; }
     void setScope(SearchScope scope);
+    int scopeIndex() const { return int(m_scope); }
+    void setScopeIndex(int index);
     const SearchHits &hits() const { return m_hits; }
     int liveCount() const { return int(m_hits.live.size()); }
     int movieCount() const { return int(m_hits.movies.size()); }

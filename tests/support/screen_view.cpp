@@ -78,6 +78,25 @@ QQuickItem *ScreenView::item(const QString &objectName) const
     return m_root ? m_root->findChild<QQuickItem *>(objectName) : nullptr;
 }
 
+namespace {
+QQuickItem *findIn(QQuickItem *from, const QString &name)
+{
+    if (!from)
+        return nullptr;
+    if (from->objectName() == name)
+        return from;
+    for (QQuickItem *child : from->childItems())
+        if (QQuickItem *hit = findIn(child, name))
+            return hit;
+    return nullptr;
+}
+} // namespace
+
+QQuickItem *ScreenView::find(const QString &objectName) const
+{
+    return findIn(m_view.contentItem(), objectName);
+}
+
 QString ScreenView::focusedName() const
 {
     QQuickItem *focused = m_view.activeFocusItem();

@@ -38,6 +38,9 @@ public:
     const QString &error() const { return m_error; }
     // The item of that objectName below the root, or null.
     QQuickItem *item(const QString &objectName) const;
+    // The item of that objectName anywhere in the window, dialogs included
+    // (they sit on the window's overlay, not below the root).
+    QQuickItem *find(const QString &objectName) const;
     // The objectName of the item with the active focus (empty without one).
     QString focusedName() const;
 

@@ -1,0 +1,33 @@
+#pragma once
+
+// A QR code of a text, drawn dark on white with a white margin, scaled to the
+// item's size. The code is made once per text; painting only scales it.
+
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+class QrCodeItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(QrCode)
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(int modules READ modules NOTIFY textChanged)
+
+public:
+    explicit QrCodeItem(QQuickItem *parent = nullptr);
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+    // The modules per side of the code; 0 when the text cannot be encoded.
+    int modules() const { return m_code.width(); }
+    void paint(QPainter *painter) override;
+
+    // One pixel per module, black on white; null when the text cannot be encoded.
+    static QImage encode(const QString &text);
+
+signals:
+    void textChanged();
+
+private:
+    QString m_text;
+    QImage m_code;
+};

@@ -1,0 +1,231 @@
+// The settings, account, language, diagnostics and exit dialogs: their value
+// texts, then the real dialogs in an offscreen window driven by keys.
+
+#include "app/app_controller.h"
+#include "components/dialog_host.h"
+#include "components/qr_code_item.h"
+#include "components/toast_host.h"
+#include "core/app_log.h"
+#include "core/app_settings.h"
+#include "core/localisation_scope.h"
+#include "core/prefs_store.h"
+#include "screens/dialogs/dialog_flows.h"
+#include "screens/dialogs/dialog_texts.h"
+#include "tests/support/screen_view.h"
+#include "tests/support/test_support.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(DialogTexts, ValuesOfTheSettingsRows)
+{
+    const std::pair<int, const char *> buffers[] = {
+        {1500, "1.5s"}, {3000, "3s"}, {5000, "5s"}, {8000, "8s"}, {2500, "2.5s"}, {0, "0s"}, {1234, "1.2s"}};
+    for (const auto &[ms, text] : buffers)
+        EXPECT_EQ(bufferDurationText(ms), QString::fromLatin1(text)) << ms;
+    const std::pair<const char *, const char *> sorts[] = {
+        {"A-Z", "sort_az"}, {"Z-A", "sort_za"}, {"Default", "sort_default"}, {"a-z", "sort_default"}, {"", "sort_default"}};
+    for (const auto &[sort, key] : sorts)
+        EXPECT_EQ(sortLabelKey(QString::fromLatin1(sort)), QString::fromLatin1(key)) << sort;
+    EXPECT_EQ(codecLabelKey("Player 1"), "player_1");
+    EXPECT_EQ(codecLabelKey("Player 2"), "player_2");
+    EXPECT_EQ(codecLabelKey("player 1"), "player_2");
+}
+
+namespace {
+
+// A page with the dialog host over it and a controller whose settings are loaded.
+struct DialogPage {
+    ScopedPrefs prefs;
+    AppController controller{AppControllerDeps{}};
+    ScreenView view{QSize(1280, 720)};
+    bool ok = false;
+
+    DialogPage()
+    {
+        runTask(controller.settings()->load());
+        ok = view.loadQml(R"(
+            import QtQuick
+            import Tarvelion
+            Rectangle { color: "#000000"; focus: true })");
+    }
+    QObject *context() { return view.root(); }
+    bool waitOpen(const QString &label)
+    {
+        DialogHost *host = DialogHost::forEngine(view.window().engine());
+        return view.waitUntil([&] { return host->openCount() > 0 && host->topLabel() == label; });
+    }
+    bool waitClosed()
+    {
+        DialogHost *host = DialogHost::forEngine(view.window().engine());
+        return view.waitUntil([&] { return host->openCount() == 0; });
+    }
+};
+
+} // namespace
+
+TEST(SettingsDialog, RowsWriteThroughAndTheDialogFollows)
+{
+    DialogPage page;
+    ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
+    AppSettings *settings = page.controller.settings();
+    auto shown = showSettingsDialog(page.context(), &page.controller);
+    ASSERT_TRUE(page.waitOpen("settings"));
+    QQuickItem *dialog = page.view.find("settingsDialog");
+    ASSERT_TRUE(dialog);
+    // Nothing takes the focus by itself when the settings open.
+    QQuickItem *focused = page.view.window().activeFocusItem();
+    EXPECT_TRUE(!focused || !dialog->isAncestorOf(focused)) << qPrintable(page.view.focusedName());
+
+    // The palette, even when already chosen, is written with the override flag.
+    page.view.click(page.view.find("theme_sapphire"));
+    EXPECT_TRUE(page.view.waitUntil([&] { return settings->theme() == "sapphire"; }));
+    EXPECT_TRUE(page.view.find("theme_sapphire")->property("selected").toBool());
+    EXPECT_EQ(PrefsStore::instance().getBool("tarvelion.tv.appearanceLocalOverride"), std::optional<bool>(true));
+
+    // The buffer row cycles and shows the stored value at once.
+    QQuickItem *buffer = page.view.find("bufferDuration");
+    ASSERT_TRUE(buffer);
+    const QStringList expected{"5s", "8s", "1.5s", "3s"};
+    for (const QString &text : expected) {
+        page.view.click(buffer);
+        EXPECT_TRUE(page.view.waitUntil([&] { return bufferDurationText(settings->bufferDurationMsInt()) == text; }))
+            << qPrintable(text);
+    }
+    page.view.click(page.view.find("codec"));
+    EXPECT_TRUE(page.view.waitUntil([&] { return settings->codec() == "Player 1"; }));
+    page.view.click(page.view.find("lockMac"));
+    EXPECT_TRUE(page.view.waitUntil([&] { return settings->lockMac(); }));
+
+    page.view.key(Qt::Key_Escape);
+    EXPECT_TRUE(page.waitClosed());
+    runTask(std::move(shown));
+}
+
+TEST(ExitDialog, StayKeepsPlayingAndExitStopsFirstThenClosesTheApp)
+{
+    DialogPage page;
+    ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
+    QStringList steps;
+    setAppExitRequest([&](QObject *) { steps << "exit requested"; });
+
+    struct Case {
+        const char *name;
+        std::function<void()> answer;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"escape", [&] { page.view.key(Qt::Key_Escape); }, {}},
+        {"stay (focused)", [&] { page.view.key(Qt::Key_Return); }, {}},
+        {"exit", [&] { page.view.click(page.view.find("exit")); }, {"exit requested"}},
+    };
+    for (const Case &c : cases) {
+        steps.clear();
+        auto flow = confirmExit(page.context(), &page.controller);
+        ASSERT_TRUE(page.waitOpen("exit")) << c.name;
+        EXPECT_TRUE(page.view.waitUntil([&] { return page.view.focusedName() == "stay"; })) << c.name;
+        c.answer();
+        runTask(std::move(flow));
+        EXPECT_EQ(steps, c.expected) << c.name;
+        EXPECT_TRUE(page.controller.stopped() || c.expected.isEmpty()) << c.name;
+        EXPECT_TRUE(page.waitClosed()) << c.name;
+    }
+    setAppExitRequest([](QObject *) {});
+}
+
+TEST(LanguageDialog, OpensOnTheCurrentLanguageAndArabicMirrorsBeforeItCloses)
+{
+    DialogPage page;
+    ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
+    runTask(page.controller.settings()->setLanguage("fr"));
+    auto shown = showLanguagePicker(page.context(), &page.controller);
+    ASSERT_TRUE(page.waitOpen("language"));
+    EXPECT_TRUE(page.view.waitUntil([&] { return page.view.focusedName() == "language_fr"; }))
+        << qPrintable(page.view.focusedName());
+
+    // The root view applies the stored language to the scope; here the test
+    // follows the settings the same way, and checks the order on close.
+    bool rtlWhenClosed = false;
+    QObject::connect(page.controller.settings(), &AppSettings::changed, [&] {
+        page.view.setLanguage(page.controller.settings()->language());
+    });
+    DialogHost *host = DialogHost::forEngine(page.view.window().engine());
+    QObject::connect(host, &DialogHost::openCountChanged, [&] {
+        if (host->openCount() == 0)
+            rtlWhenClosed = LanguageScope::forEngine(page.view.window().engine())->rtl();
+    });
+    page.view.key(Qt::Key_Up); // fr -> ar
+    EXPECT_EQ(page.view.focusedName(), "language_ar");
+    page.view.key(Qt::Key_Return);
+    runTask(std::move(shown));
+    EXPECT_EQ(page.controller.settings()->language(), "ar");
+    EXPECT_TRUE(rtlWhenClosed);
+}
+
+TEST(DiagnosticsDialog, FollowsTheLogAndCopiesIt)
+{
+    DialogPage page;
+    ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
+    AppLog::instance().clear();
+    auto shown = showDiagnosticsDialog(page.context());
+    ASSERT_TRUE(page.waitOpen("logs"));
+    QQuickItem *count = page.view.find("logCount");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->property("text").toString(), "0");
+    EXPECT_TRUE(page.view.find("logsEmpty")->isVisible());
+
+    // Copying an empty log still copies (the empty text) and says so.
+    QGuiApplication::clipboard()->setText("before");
+    EXPECT_EQ(page.view.focusedName(), "copyLogs");
+    page.view.key(Qt::Key_Return);
+    EXPECT_TRUE(page.view.waitUntil([] { return QGuiApplication::clipboard()->text().isEmpty(); }));
+    ToastHost *toasts = ToastHost::forEngine(page.view.window().engine());
+    EXPECT_TRUE(page.view.waitUntil([&] { return toasts->property("message").toString().contains("opied"); }))
+        << qPrintable(toasts->property("message").toString());
+
+    for (int i = 0; i < 520; ++i)
+        AppLog::instance().info("test", QStringLiteral("line %1").arg(i));
+    EXPECT_TRUE(page.view.waitUntil([&] { return count->property("text").toString() == "500"; }));
+    EXPECT_FALSE(page.view.find("logsEmpty")->isVisible());
+    page.view.click(page.view.find("copyLogs"));
+    EXPECT_TRUE(page.view.waitUntil([] { return QGuiApplication::clipboard()->text().endsWith("line 519"); }));
+
+    page.view.click(page.view.find("clearLogs"));
+    EXPECT_TRUE(page.view.waitUntil([&] { return count->property("text").toString() == "0"; }));
+    EXPECT_TRUE(page.view.find("logsEmpty")->isVisible());
+    page.view.key(Qt::Key_Escape);
+    runTask(std::move(shown));
+}
+
+TEST(AccountDialog, ShowsTheValuesOfTheMomentItOpenedAndAQrCode)
+{
+    DialogPage page;
+    ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
+    auto shown = showAccountDialog(page.context(), &page.controller);
+    ASSERT_TRUE(page.waitOpen("account"));
+    EXPECT_TRUE(page.view.waitUntil([&] { return page.view.focusedName() == "closeAccount"; }));
+    auto *qr = qobject_cast<QrCodeItem *>(page.view.find("uploadQr"));
+    ASSERT_TRUE(qr);
+    EXPECT_GT(qr->modules(), 20);
+    EXPECT_FALSE(qr->text().isEmpty());
+    page.view.key(Qt::Key_Return);
+    runTask(std::move(shown));
+}
+
+TEST(QrCode, EncodesAndRefusesNothingButEmptyText)
+{
+    const QImage code = QrCodeItem::encode("http://127.0.0.1:8080/upload");
+    ASSERT_FALSE(code.isNull());
+    EXPECT_EQ(code.width(), code.height());
+    // The three finder patterns put dark modules in three corners.
+    EXPECT_EQ(qGray(code.pixel(0, 0)), 0);
+    EXPECT_EQ(qGray(code.pixel(code.width() - 1, 0)), 0);
+    EXPECT_EQ(qGray(code.pixel(0, code.height() - 1)), 0);
+    // Inside each finder: a light ring, then the dark centre.
+    EXPECT_NE(qGray(code.pixel(1, 1)), 0);
+    EXPECT_EQ(qGray(code.pixel(3, 3)), 0);
+    EXPECT_TRUE(QrCodeItem::encode("").isNull());
+}
