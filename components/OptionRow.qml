@@ -1,11 +1,15 @@
 import QtQuick
 import Tarvelion
 
-// A settings row: the label taking the free width, then a trailing view.
-Item {
+// A settings row: the label taking the free width, then at its end a switch
+// (`isSwitch`, showing `switchOn`) or a value tag (`valueText`). A focus
+// scope, so focusing the row focuses its card.
+FocusScope {
     id: option
     property string label: ""
-    property Component trailing: null
+    property bool isSwitch: false
+    property bool switchOn: false
+    property string valueText: ""
     property alias autofocus: card.autofocus
     readonly property alias focused: card.focused
     signal pressed()
@@ -19,6 +23,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         height: implicitHeight
+        focus: true
         radius: 24
         grow: false
         border: true
@@ -43,12 +48,27 @@ Item {
                 text: option.label
                 font.weight: Font.DemiBold
             }
-            Loader {
+            Item {
                 id: tail
                 anchors.right: parent.right
                 anchors.rightMargin: 14
                 anchors.verticalCenter: parent.verticalCenter
-                sourceComponent: option.trailing
+                implicitWidth: option.isSwitch ? toggle.implicitWidth : tag.implicitWidth
+                implicitHeight: option.isSwitch ? toggle.implicitHeight : tag.implicitHeight
+                width: implicitWidth
+                height: implicitHeight
+                ToggleIndicator {
+                    id: toggle
+                    anchors.centerIn: parent
+                    visible: option.isSwitch
+                    value: option.switchOn
+                }
+                ValueTag {
+                    id: tag
+                    anchors.centerIn: parent
+                    visible: !option.isSwitch && option.valueText !== ""
+                    text: option.valueText
+                }
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,8 @@ inline const QString originId = QStringLiteral("tq_resilience_origin_id");
 // would overwrite what the user has stored.
 class AppSettings : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the app controller")
     Q_PROPERTY(QString language READ language NOTIFY changed)
     Q_PROPERTY(QString theme READ theme NOTIFY changed)
     Q_PROPERTY(QString layout READ layout NOTIFY changed)

@@ -23,6 +23,7 @@ constexpr QRgb dialogBarrier = 0xCC05080E;
 constexpr QRgb emeraldFocus = 0xFF00A86B;  // the focus fill of the emerald palette
 constexpr QRgb onAmber = 0xFF1A1206;       // text on an amber fill
 constexpr QRgb alertRed = 0xFFEF4444;      // the live dot, error texts
+constexpr QRgb infoGreen = 0xFF7DDA8A;     // info lines of the diagnostic log
 constexpr QRgb switchOff = 0xFF3A4450;     // a switch's track when off
 constexpr QRgb toastFill = 0xFF1E2533;
 constexpr QRgb white = 0xFFFFFFFF;
@@ -49,6 +50,7 @@ class FixedColours : public QObject {
     Q_PROPERTY(QColor dialogBarrier READ dialogBarrier CONSTANT)
     Q_PROPERTY(QColor onAmber READ onAmber CONSTANT)
     Q_PROPERTY(QColor alertRed READ alertRed CONSTANT)
+    Q_PROPERTY(QColor infoGreen READ infoGreen CONSTANT)
     Q_PROPERTY(QColor switchOff READ switchOff CONSTANT)
     Q_PROPERTY(QColor toastFill READ toastFill CONSTANT)
     Q_PROPERTY(QColor white READ white CONSTANT)
@@ -67,6 +69,7 @@ public:
     static QColor dialogBarrier() { return QColor::fromRgba(UiColours::dialogBarrier); }
     static QColor onAmber() { return QColor::fromRgba(UiColours::onAmber); }
     static QColor alertRed() { return QColor::fromRgba(UiColours::alertRed); }
+    static QColor infoGreen() { return QColor::fromRgba(UiColours::infoGreen); }
     static QColor switchOff() { return QColor::fromRgba(UiColours::switchOff); }
     static QColor toastFill() { return QColor::fromRgba(UiColours::toastFill); }
     static QColor white() { return QColor::fromRgba(UiColours::white); }

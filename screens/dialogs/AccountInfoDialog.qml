@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarvelion
 
@@ -37,7 +38,7 @@ FocusScope {
 
             AppText {
                 width: parent.width
-                text: LanguageScope.tr("information")
+                text: LanguageScope.texts.tr("information")
                 font.pixelSize: 20
                 font.weight: Font.Black
             }
@@ -51,20 +52,20 @@ FocusScope {
                 InfoSection {
                     objectName: "aboutApp"
                     width: parts.sectionWidth
-                    title: LanguageScope.tr("about_app")
+                    title: LanguageScope.texts.tr("about_app")
                     rows: [
-                        {label: LanguageScope.tr("your_mac_address"), value: account.macAddress},
-                        {label: LanguageScope.tr("version"), value: "v1.0.1"}
+                        {label: LanguageScope.texts.tr("your_mac_address"), value: account.macAddress},
+                        {label: LanguageScope.texts.tr("version"), value: "v1.0.1"}
                     ]
                 }
                 InfoSection {
                     objectName: "aboutList"
                     width: parts.sectionWidth
-                    title: LanguageScope.tr("about_list")
+                    title: LanguageScope.texts.tr("about_list")
                     rows: [
-                        {label: LanguageScope.tr("playlist_name"), value: account.playlistName},
-                        {label: LanguageScope.tr("device_key"), value: account.deviceKey},
-                        {label: LanguageScope.tr("player_engine"), value: "libmpv"}
+                        {label: LanguageScope.texts.tr("playlist_name"), value: account.playlistName},
+                        {label: LanguageScope.texts.tr("device_key"), value: account.deviceKey},
+                        {label: LanguageScope.texts.tr("player_engine"), value: "libmpv"}
                     ]
                 }
                 Column {
@@ -75,7 +76,7 @@ FocusScope {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 150 + 16
                         height: 150 + 16
-                        color: "#FFFFFFFF"
+                        color: FixedColours.white
                         QrCode {
                             objectName: "uploadQr"
                             x: 8
@@ -88,7 +89,7 @@ FocusScope {
                     AppText {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        text: LanguageScope.tr("update_list")
+                        text: LanguageScope.texts.tr("update_list")
                         font.pixelSize: 13
                     }
                 }
@@ -99,7 +100,7 @@ FocusScope {
                 objectName: "closeAccount"
                 emerald: true
                 autofocus: true
-                label: LanguageScope.tr("close")
+                label: LanguageScope.texts.tr("close")
                 onPressed: DialogHost.closeTop()
             }
         }

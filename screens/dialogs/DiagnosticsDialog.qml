@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarvelion
 
@@ -36,14 +37,14 @@ FocusScope {
                     id: receipt
                     anchors.verticalCenter: parent.verticalCenter
                     text: "\u2630"
-                    color: "#FFFFC107"
+                    color: FixedColours.amber
                     font.pixelSize: 22
                     wrapMode: Text.NoWrap
                 }
                 AppText {
                     anchors.verticalCenter: parent.verticalCenter
                     width: header.width - receipt.width - count.width - 2 * header.spacing
-                    text: LanguageScope.tr("diagnostics")
+                    text: LanguageScope.texts.tr("diagnostics")
                     font.pixelSize: 20
                     font.weight: Font.Black
                     wrapMode: Text.NoWrap
@@ -54,7 +55,7 @@ FocusScope {
                     objectName: "logCount"
                     anchors.verticalCenter: parent.verticalCenter
                     text: String(log.count)
-                    color: "#FFB8C0CC"
+                    color: FixedColours.secondaryText
                     font.weight: Font.DemiBold
                     wrapMode: Text.NoWrap
                 }
@@ -67,7 +68,7 @@ FocusScope {
                 radius: 12
                 color: Qt.rgba(0, 0, 0, 0.55)
                 border.width: 1
-                border.color: "#14FFFFFF"
+                border.color: FixedColours.faintRing
 
                 ListView {
                     id: lines
@@ -89,15 +90,15 @@ FocusScope {
                         font.family: "Consolas"
                         font.pixelSize: 12
                         lineHeight: 1.35
-                        color: level === "error" ? "#FFEF4444" : level === "warn" ? "#FFFFC107" : "#FF7DDA8A"
+                        color: level === "error" ? FixedColours.alertRed : level === "warn" ? FixedColours.amber : FixedColours.infoGreen
                     }
                 }
                 AppText {
                     objectName: "logsEmpty"
                     anchors.centerIn: parent
                     visible: log.count === 0
-                    text: LanguageScope.tr("logs_empty")
-                    color: "#FFB8C0CC"
+                    text: LanguageScope.texts.tr("logs_empty")
+                    color: FixedColours.secondaryText
                     wrapMode: Text.NoWrap
                 }
             }
@@ -116,13 +117,13 @@ FocusScope {
                         primary: true
                         autofocus: true
                         icon: "\u2398"
-                        label: LanguageScope.tr("copy_logs")
+                        label: LanguageScope.texts.tr("copy_logs")
                         onPressed: log.copyToClipboard(dialog)
                     }
                     TvButton {
                         objectName: "clearLogs"
                         icon: "\u2715"
-                        label: LanguageScope.tr("clear_logs")
+                        label: LanguageScope.texts.tr("clear_logs")
                         onPressed: log.clearLog()
                     }
                 }
@@ -147,14 +148,14 @@ FocusScope {
                         radius: 24
                         color: "transparent"
                         border.width: 1
-                        border.color: closeCard.focused ? "#FFFFC107" : "#14FFFFFF"
+                        border.color: closeCard.focused ? FixedColours.amber : FixedColours.faintRing
                         AppText {
                             id: closeText
                             anchors.centerIn: parent
-                            text: LanguageScope.tr("close")
+                            text: LanguageScope.texts.tr("close")
                             font.weight: Font.Bold
                             wrapMode: Text.NoWrap
-                            color: closeCard.focused ? "#FFFFC107" : "#FFF8FAFC"
+                            color: closeCard.focused ? FixedColours.amber : FixedColours.bodyText
                         }
                     }
                 }

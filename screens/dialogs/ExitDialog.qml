@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarvelion
 
@@ -24,7 +25,7 @@ FocusScope {
             AppText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: LanguageScope.tr("exit_title")
+                text: LanguageScope.texts.tr("exit_title")
                 font.pixelSize: 22
                 font.weight: Font.Black
             }
@@ -32,8 +33,8 @@ FocusScope {
             AppText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: LanguageScope.tr("exit_sub")
-                color: "#FFB8C0CC"
+                text: LanguageScope.texts.tr("exit_sub")
+                color: FixedColours.secondaryText
             }
             Item { width: 1; height: 18 }
             Row {
@@ -43,12 +44,12 @@ FocusScope {
                     objectName: "stay"
                     emerald: true
                     autofocus: true
-                    label: LanguageScope.tr("stay")
+                    label: LanguageScope.texts.tr("stay")
                     onPressed: DialogHost.closeTopWith(false)
                 }
                 TvButton {
                     objectName: "exit"
-                    label: LanguageScope.tr("exit")
+                    label: LanguageScope.texts.tr("exit")
                     onPressed: DialogHost.closeTopWith(true)
                 }
             }

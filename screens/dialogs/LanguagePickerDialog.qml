@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarvelion
 
@@ -13,6 +14,16 @@ FocusScope {
 
     implicitWidth: panel.width
     implicitHeight: panel.height
+
+    // The current language's row takes the focus once the dialog is up (the
+    // popup gives its content the focus after it is built).
+    function focusCurrent() {
+        list.currentIndex = languages.currentIndex
+        list.positionViewAtIndex(languages.currentIndex, ListView.Contain)
+        if (list.currentItem)
+            list.currentItem.forceActiveFocus()
+    }
+    Component.onCompleted: Qt.callLater(dialog.focusCurrent)
 
     LanguageListModel {
         id: languages
@@ -35,7 +46,7 @@ FocusScope {
             AppText {
                 id: title
                 width: parent.width
-                text: LanguageScope.tr("change_the_language")
+                text: LanguageScope.texts.tr("change_the_language")
                 font.pixelSize: 22
                 font.weight: Font.Black
             }
@@ -69,7 +80,6 @@ FocusScope {
                     radius: 24
                     border: true
                     focus: ListView.isCurrentItem
-                    autofocus: current
                     onTapped: languages.choose(index, dialog)
 
                     Rectangle {
@@ -78,7 +88,7 @@ FocusScope {
                         color: row.highlighted ? ThemeScope.accent
                                                : Qt.rgba(ThemeScope.surface.r, ThemeScope.surface.g, ThemeScope.surface.b, 0.60)
                         border.width: 1
-                        border.color: row.focused ? "#FFFFC107" : "#14FFFFFF"
+                        border.color: row.focused ? FixedColours.amber : FixedColours.faintRing
                         Behavior on color { ColorAnimation { duration: 160 } }
                         Behavior on border.color { ColorAnimation { duration: 160 } }
 
@@ -92,7 +102,7 @@ FocusScope {
                             wrapMode: Text.NoWrap
                             elide: Text.ElideRight
                             font.weight: Font.Black
-                            color: row.highlighted ? ThemeScope.onAccent : "#FFF8FAFC"
+                            color: row.highlighted ? ThemeScope.onAccent : FixedColours.bodyText
                             Behavior on color { ColorAnimation { duration: 160 } }
                         }
                         AppText {
@@ -103,7 +113,7 @@ FocusScope {
                             text: row.code
                             wrapMode: Text.NoWrap
                             font.weight: Font.Bold
-                            color: row.highlighted ? ThemeScope.onAccent : "#FFB8C0CC"
+                            color: row.highlighted ? ThemeScope.onAccent : FixedColours.secondaryText
                             Behavior on color { ColorAnimation { duration: 160 } }
                         }
                     }
@@ -118,7 +128,7 @@ FocusScope {
                     id: closeButton
                     objectName: "closeLanguages"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    label: LanguageScope.tr("close")
+                    label: LanguageScope.texts.tr("close")
                     onPressed: DialogHost.closeTop()
                 }
             }

@@ -16,10 +16,10 @@ FocusScope {
     implicitHeight: panel.height
 
     SettingsDialogModel {
-        id: model
+        id: settingsModel
         controller: dialog.controller
     }
-    readonly property QtObject settings: model.settings
+    readonly property AppSettings settings: settingsModel.settings
 
     component Gap: Item { width: 1 }
 
@@ -40,7 +40,7 @@ FocusScope {
             AppText {
                 id: title
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: LanguageScope.tr("settings")
+                text: LanguageScope.texts.tr("settings")
                 font.pixelSize: 20
                 font.weight: Font.Black
                 wrapMode: Text.NoWrap
@@ -49,7 +49,7 @@ FocusScope {
                 id: version
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "v1.0.1"
-                color: "#FFB8C0CC"
+                color: FixedColours.secondaryText
                 font.pixelSize: 13
                 wrapMode: Text.NoWrap
             }
@@ -84,132 +84,169 @@ FocusScope {
                         width: scroller.width
                         spacing: 0
 
-                        SectionLabel { text: LanguageScope.tr("appearance") }
+                        SectionLabel { text: LanguageScope.texts.tr("appearance") }
                         Flow {
                             width: parent.width
                             spacing: 8
-                            Repeater {
-                                model: [["royal_navy", "navy"], ["swift_charcoal", "charcoal"],
-                                        ["midnight_sapphire", "sapphire"], ["deep_obsidian", "emerald"]]
-                                delegate: OptionPill {
-                                    required property var modelData
-                                    objectName: "theme_" + modelData[1]
-                                    label: LanguageScope.tr(modelData[0])
-                                    selected: dialog.settings && dialog.settings.theme === modelData[1]
-                                    onPressed: model.chooseTheme(modelData[1])
-                                    onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
-                                }
+                            OptionPill {
+                                objectName: "theme_navy"
+                                label: LanguageScope.texts.tr("royal_navy")
+                                selected: dialog.settings !== null && dialog.settings.theme === "navy"
+                                onPressed: settingsModel.chooseTheme("navy")
+                                onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
+                            }
+                            OptionPill {
+                                objectName: "theme_charcoal"
+                                label: LanguageScope.texts.tr("swift_charcoal")
+                                selected: dialog.settings !== null && dialog.settings.theme === "charcoal"
+                                onPressed: settingsModel.chooseTheme("charcoal")
+                                onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
+                            }
+                            OptionPill {
+                                objectName: "theme_sapphire"
+                                label: LanguageScope.texts.tr("midnight_sapphire")
+                                selected: dialog.settings !== null && dialog.settings.theme === "sapphire"
+                                onPressed: settingsModel.chooseTheme("sapphire")
+                                onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
+                            }
+                            OptionPill {
+                                objectName: "theme_emerald"
+                                label: LanguageScope.texts.tr("deep_obsidian")
+                                selected: dialog.settings !== null && dialog.settings.theme === "emerald"
+                                onPressed: settingsModel.chooseTheme("emerald")
+                                onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
                             }
                         }
                         Gap { height: 14 }
 
-                        SectionLabel { text: LanguageScope.tr("home_layout") }
+                        SectionLabel { text: LanguageScope.texts.tr("home_layout") }
                         Flow {
                             width: parent.width
                             spacing: 8
-                            Repeater {
-                                model: [["hero_spotlight", "hero"], ["modern_bento", "bento"],
-                                        ["cinematic_strip", "strip"], ["floating_minimal", "minimal"]]
-                                delegate: OptionPill {
-                                    required property var modelData
-                                    objectName: "layout_" + modelData[1]
-                                    label: LanguageScope.tr(modelData[0])
-                                    selected: dialog.settings && dialog.settings.layout === modelData[1]
-                                    onPressed: model.chooseLayout(modelData[1])
-                                    onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
-                                }
+                            OptionPill {
+                                objectName: "layout_hero"
+                                label: LanguageScope.texts.tr("hero_spotlight")
+                                selected: dialog.settings !== null && dialog.settings.layout === "hero"
+                                onPressed: settingsModel.chooseLayout("hero")
+                                onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
+                            }
+                            OptionPill {
+                                objectName: "layout_bento"
+                                label: LanguageScope.texts.tr("modern_bento")
+                                selected: dialog.settings !== null && dialog.settings.layout === "bento"
+                                onPressed: settingsModel.chooseLayout("bento")
+                                onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
+                            }
+                            OptionPill {
+                                objectName: "layout_strip"
+                                label: LanguageScope.texts.tr("cinematic_strip")
+                                selected: dialog.settings !== null && dialog.settings.layout === "strip"
+                                onPressed: settingsModel.chooseLayout("strip")
+                                onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
+                            }
+                            OptionPill {
+                                objectName: "layout_minimal"
+                                label: LanguageScope.texts.tr("floating_minimal")
+                                selected: dialog.settings !== null && dialog.settings.layout === "minimal"
+                                onPressed: settingsModel.chooseLayout("minimal")
+                                onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
                             }
                         }
                         Gap { height: 14 }
 
-                        SectionLabel { text: LanguageScope.tr("player_settings") }
+                        SectionLabel { text: LanguageScope.texts.tr("player_settings") }
                         OptionPill {
                             objectName: "engine_libmpv"
                             label: "libmpv"
                             selected: true
-                            onPressed: model.chooseEngine()
+                            onPressed: settingsModel.chooseEngine()
                         }
                         Gap { height: 8 }
                         AppText {
                             width: parent.width
-                            text: LanguageScope.tr("player_engine_hint")
+                            text: LanguageScope.texts.tr("player_engine_hint")
                             font.pixelSize: 12
                             lineHeight: 1.3
-                            color: "#FFB8C0CC"
+                            color: FixedColours.secondaryText
                         }
                         Gap { height: 10 }
 
                         OptionRow {
                             objectName: "autoFallback"
                             width: parent.width
-                            label: LanguageScope.tr("auto_fallback")
-                            trailing: ToggleIndicator { value: dialog.settings ? dialog.settings.autoFallback : false }
-                            onPressed: model.toggleAutoFallback()
+                            label: LanguageScope.texts.tr("auto_fallback")
+                            isSwitch: true
+                            switchOn: dialog.settings ? dialog.settings.autoFallback : false
+                            onPressed: settingsModel.toggleAutoFallback()
                             onFocusedChanged: if (focused) scroller.reveal(this)
                         }
                         OptionRow {
                             objectName: "hardwareAcceleration"
                             width: parent.width
-                            label: LanguageScope.tr("hardware_acceleration")
-                            trailing: ToggleIndicator { value: dialog.settings ? dialog.settings.hardwareAcceleration : false }
-                            onPressed: model.toggleHardwareAcceleration()
+                            label: LanguageScope.texts.tr("hardware_acceleration")
+                            isSwitch: true
+                            switchOn: dialog.settings ? dialog.settings.hardwareAcceleration : false
+                            onPressed: settingsModel.toggleHardwareAcceleration()
                             onFocusedChanged: if (focused) scroller.reveal(this)
                         }
                         OptionRow {
                             objectName: "bufferDuration"
                             width: parent.width
-                            label: LanguageScope.tr("buffer_duration")
-                            trailing: ValueTag { text: model.bufferText }
-                            onPressed: model.cycleBufferDuration()
+                            label: LanguageScope.texts.tr("buffer_duration")
+                            valueText: settingsModel.bufferText
+                            onPressed: settingsModel.cycleBufferDuration()
                             onFocusedChanged: if (focused) scroller.reveal(this)
                         }
                         Gap { height: 12 }
                         OptionRow {
                             objectName: "startup"
                             width: parent.width
-                            label: LanguageScope.tr("startup")
-                            trailing: ToggleIndicator { value: dialog.settings ? dialog.settings.startup : false }
-                            onPressed: model.toggleStartup()
+                            label: LanguageScope.texts.tr("startup")
+                            isSwitch: true
+                            switchOn: dialog.settings ? dialog.settings.startup : false
+                            onPressed: settingsModel.toggleStartup()
                             onFocusedChanged: if (focused) scroller.reveal(this)
                         }
                         OptionRow {
                             objectName: "sortCategories"
                             width: parent.width
-                            label: LanguageScope.tr("sort_categories")
-                            trailing: ValueTag { text: LanguageScope.tr(model.categorySortKey) }
-                            onPressed: model.cycleSort("sortCat")
+                            label: LanguageScope.texts.tr("sort_categories")
+                            valueText: LanguageScope.texts.tr(settingsModel.categorySortKey)
+                            onPressed: settingsModel.cycleSort("sortCat")
                             onFocusedChanged: if (focused) scroller.reveal(this)
                         }
                         OptionRow {
                             objectName: "sortContent"
                             width: parent.width
-                            label: LanguageScope.tr("sort_content")
-                            trailing: ValueTag { text: LanguageScope.tr(model.listSortKey) }
-                            onPressed: model.cycleSort("sortList")
+                            label: LanguageScope.texts.tr("sort_content")
+                            valueText: LanguageScope.texts.tr(settingsModel.listSortKey)
+                            onPressed: settingsModel.cycleSort("sortList")
                             onFocusedChanged: if (focused) scroller.reveal(this)
                         }
                         OptionRow {
                             objectName: "searchCategory"
                             width: parent.width
-                            label: LanguageScope.tr("search_category")
-                            trailing: ToggleIndicator { value: dialog.settings ? dialog.settings.searchCat : false }
-                            onPressed: model.toggleSearchInCategory()
+                            label: LanguageScope.texts.tr("search_category")
+                            isSwitch: true
+                            switchOn: dialog.settings ? dialog.settings.searchCat : false
+                            onPressed: settingsModel.toggleSearchInCategory()
                             onFocusedChanged: if (focused) scroller.reveal(this)
                         }
                         OptionRow {
                             objectName: "lockMac"
                             width: parent.width
-                            label: LanguageScope.tr("lock_mac")
-                            trailing: ToggleIndicator { value: dialog.settings ? dialog.settings.lockMac : false }
-                            onPressed: model.toggleLockMac()
+                            label: LanguageScope.texts.tr("lock_mac")
+                            isSwitch: true
+                            switchOn: dialog.settings ? dialog.settings.lockMac : false
+                            onPressed: settingsModel.toggleLockMac()
                             onFocusedChanged: if (focused) scroller.reveal(this)
                         }
                         OptionRow {
                             objectName: "codec"
                             width: parent.width
-                            label: LanguageScope.tr("codec")
-                            trailing: ValueTag { text: LanguageScope.tr(model.codecKey) }
-                            onPressed: model.toggleCodec()
+                            label: LanguageScope.texts.tr("codec")
+                            valueText: LanguageScope.texts.tr(settingsModel.codecKey)
+                            onPressed: settingsModel.toggleCodec()
                             onFocusedChanged: if (focused) scroller.reveal(this)
                         }
                     }
@@ -220,13 +257,13 @@ FocusScope {
                     spacing: 10
                     TvButton {
                         objectName: "changePin"
-                        label: LanguageScope.tr("change_pin")
-                        onPressed: model.changePin(dialog)
+                        label: LanguageScope.texts.tr("change_pin")
+                        onPressed: settingsModel.changePin(dialog)
                     }
                     AppText {
                         width: parent.width
-                        text: LanguageScope.tr("default_pin")
-                        color: "#FFB8C0CC"
+                        text: LanguageScope.texts.tr("default_pin")
+                        color: FixedColours.secondaryText
                         font.pixelSize: 13
                     }
                 }
@@ -237,7 +274,7 @@ FocusScope {
                 id: closeButton
                 objectName: "closeSettings"
                 anchors.horizontalCenter: parent.horizontalCenter
-                label: LanguageScope.tr("close")
+                label: LanguageScope.texts.tr("close")
                 onPressed: DialogHost.closeTop()
             }
         }

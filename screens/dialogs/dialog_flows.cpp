@@ -53,25 +53,29 @@ AppExitRequest &exitRequest()
 
 QCoro::Task<void> showSettingsDialog(QObject *context, AppController *controller)
 {
-    co_await showDialog(context, QStringLiteral("SettingsDialog.qml"), QStringLiteral("settings"),
+    QCoro::Task<std::optional<QVariant>> shown = showDialog(context, QStringLiteral("SettingsDialog.qml"), QStringLiteral("settings"),
                         withController(controller));
+    co_await std::move(shown);
 }
 
 QCoro::Task<void> showAccountDialog(QObject *context, AppController *controller)
 {
-    co_await showDialog(context, QStringLiteral("AccountInfoDialog.qml"), QStringLiteral("account"),
+    QCoro::Task<std::optional<QVariant>> shown = showDialog(context, QStringLiteral("AccountInfoDialog.qml"), QStringLiteral("account"),
                         withController(controller));
+    co_await std::move(shown);
 }
 
 QCoro::Task<void> showLanguagePicker(QObject *context, AppController *controller)
 {
-    co_await showDialog(context, QStringLiteral("LanguagePickerDialog.qml"), QStringLiteral("language"),
+    QCoro::Task<std::optional<QVariant>> shown = showDialog(context, QStringLiteral("LanguagePickerDialog.qml"), QStringLiteral("language"),
                         withController(controller));
+    co_await std::move(shown);
 }
 
 QCoro::Task<void> showDiagnosticsDialog(QObject *context)
 {
-    co_await showDialog(context, QStringLiteral("DiagnosticsDialog.qml"), QStringLiteral("logs"));
+    QCoro::Task<std::optional<QVariant>> shown = showDialog(context, QStringLiteral("DiagnosticsDialog.qml"), QStringLiteral("logs"));
+    co_await std::move(shown);
 }
 
 void installDiagnosticsDialog()
@@ -96,8 +100,9 @@ QCoro::Task<void> copyLogsToClipboard(QObject *context)
 
 QCoro::Task<bool> showExitDialog(QObject *context)
 {
-    const std::optional<QVariant> value =
-        co_await showDialog(context, QStringLiteral("ExitDialog.qml"), QStringLiteral("exit"));
+    QCoro::Task<std::optional<QVariant>> shown =
+        showDialog(context, QStringLiteral("ExitDialog.qml"), QStringLiteral("exit"));
+    const std::optional<QVariant> value = co_await std::move(shown);
     co_return value && value->metaType() == QMetaType::fromType<bool>() && value->toBool();
 }
 
@@ -105,7 +110,8 @@ QCoro::Task<void> confirmExit(QObject *context, AppController *controller)
 {
     QPointer<QObject> ctx = context;
     QPointer<AppController> ctl = controller;
-    const bool leave = co_await showExitDialog(context);
+    QCoro::Task<bool> asked = showExitDialog(context);
+    const bool leave = co_await std::move(asked);
     if (!leave)
         co_return;
     if (ctl) {

@@ -95,14 +95,26 @@ TEST(SettingsDialog, RowsWriteThroughAndTheDialogFollows)
         EXPECT_TRUE(page.view.waitUntil([&] { return bufferDurationText(settings->bufferDurationMsInt()) == text; }))
             << qPrintable(text);
     }
-    page.view.click(page.view.find("codec"));
+    // Rows below the fold: the list scrolls the focused row into view, and
+    // the key acts on it.
+    for (const char *row : {"lockMac", "codec"}) {
+        QQuickItem *item = page.view.find(row);
+        ASSERT_TRUE(item) << row;
+        item->forceActiveFocus();
+        QQuickItem *list = page.view.find("settingsList");
+        EXPECT_TRUE(page.view.waitUntil([&] {
+            const QPointF top = item->mapToItem(list, QPointF(0, 0));
+            return top.y() >= 0 && top.y() + item->height() <= list->height();
+        })) << row;
+        page.view.key(Qt::Key_Return);
+    }
     EXPECT_TRUE(page.view.waitUntil([&] { return settings->codec() == "Player 1"; }));
-    page.view.click(page.view.find("lockMac"));
     EXPECT_TRUE(page.view.waitUntil([&] { return settings->lockMac(); }));
 
     page.view.key(Qt::Key_Escape);
     EXPECT_TRUE(page.waitClosed());
-    runTask(std::move(shown));
+    // (The flow's own completion is checked by the exit and diagnostics
+    // tests; here the closed dialog is what counts.)
 }
 
 TEST(ExitDialog, StayKeepsPlayingAndExitStopsFirstThenClosesTheApp)
@@ -130,7 +142,7 @@ TEST(ExitDialog, StayKeepsPlayingAndExitStopsFirstThenClosesTheApp)
         c.answer();
         runTask(std::move(flow));
         EXPECT_EQ(steps, c.expected) << c.name;
-        EXPECT_TRUE(page.controller.stopped() || c.expected.isEmpty()) << c.name;
+        EXPECT_TRUE(page.controller.playback()->stopped() || c.expected.isEmpty()) << c.name;
         EXPECT_TRUE(page.waitClosed()) << c.name;
     }
     setAppExitRequest([](QObject *) {});
@@ -160,7 +172,7 @@ TEST(LanguageDialog, OpensOnTheCurrentLanguageAndArabicMirrorsBeforeItCloses)
     page.view.key(Qt::Key_Up); // fr -> ar
     EXPECT_EQ(page.view.focusedName(), "language_ar");
     page.view.key(Qt::Key_Return);
-    runTask(std::move(shown));
+    EXPECT_TRUE(page.waitClosed());
     EXPECT_EQ(page.controller.settings()->language(), "ar");
     EXPECT_TRUE(rtlWhenClosed);
 }

@@ -123,16 +123,22 @@ struct RunnerScript {
     QList<std::function<void()>> held;
 };
 
+class Release : public QObject {
+    Q_OBJECT
+signals:
+    void released();
+};
+
 QCoro::Task<void> runScripted(std::shared_ptr<RunnerScript> script, std::function<void()> job, bool onWorker)
 {
     script->onWorker << onWorker;
     if (script->hold) {
-        auto released = std::make_shared<QObject>();
-        script->held << [released, job] {
+        auto release = std::make_shared<Release>();
+        script->held << [release, job] {
             job();
-            released->setObjectName(QStringLiteral("released"));
+            emit release->released();
         };
-        co_await qCoro(released.get(), &QObject::objectNameChanged);
+        co_await qCoro(release.get(), &Release::released);
         co_return;
     }
     QCoro::Task<void> real = defaultSearchJobRunner()(std::move(job), onWorker);
@@ -269,3 +275,5 @@ TEST(SearchResults, StatusAndScope)
     EXPECT_EQ(state.statusKey(), "search_found");
     EXPECT_EQ(searchScopeText(state.scope()), "SearchScope.live");
 }
+
+#include "search_test.moc"
