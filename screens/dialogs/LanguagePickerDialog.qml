@@ -23,7 +23,11 @@ FocusScope {
         if (list.currentItem)
             list.currentItem.forceActiveFocus()
     }
-    Component.onCompleted: Qt.callLater(dialog.focusCurrent)
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: dialog.focusCurrent()
+    }
 
     LanguageListModel {
         id: languages
