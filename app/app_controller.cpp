@@ -11,6 +11,8 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
 {
     m_settings = new AppSettings(this);
     m_history = new WatchHistoryStore(this);
+    m_catalogue = new CatalogueStore(this);
+    m_catalogue->setUserState(m_settings, m_history);
     initPlayback();
     if (m_deps.epgCalls)
         setEpgCalls(m_deps.epgCalls(this));
@@ -150,18 +152,6 @@ QCoro::Task<void> AppController::refresh(QString playlistId)
     m_loading = false;
     m_refreshing = false;
     emit changed();
-}
-
-QCoro::Task<void> AppController::loadCatalogue(bool reset, quint64 generation)
-{
-    if (m_deps.catalogue)
-        co_await m_deps.catalogue->loadCatalogue(this, reset, generation);
-}
-
-QCoro::Task<void> AppController::loadRadios(quint64 generation)
-{
-    if (m_deps.catalogue)
-        co_await m_deps.catalogue->loadRadios(this, generation);
 }
 
 QCoro::Task<void> AppController::selectEngine(PlayerEngine engine)

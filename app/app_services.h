@@ -8,6 +8,7 @@
 #include "core/models.h"
 #include "core/device_playlist.h"
 #include "core/device_status.h"
+#include "services/catalogue_loader.h"
 #include "services/device_backend.h"
 
 #include <QCoro/QCoroTask>
@@ -23,26 +24,6 @@ class EpgCalls;
 class KeepAwake;
 class MediaPlayer;
 struct StreamItem;
-
-// Fills the controller's catalogue and radio lists as each part arrives.
-// Implementations hold the controller by QPointer across awaits and store
-// nothing once `AppController::isCurrentLoad(generation)` turns false.
-class CatalogueLoader {
-public:
-    virtual ~CatalogueLoader() = default;
-    // Keeps its failures inside; notifies the controller when done.
-    virtual QCoro::Task<void> loadCatalogue(AppController *controller, bool reset, quint64 generation) = 0;
-    virtual QCoro::Task<void> loadRadios(AppController *controller, quint64 generation) = 0;
-    // The provider's details reply of a movie or series ("get_vod_info",
-    // "get_series_info"); failures propagate to the caller.
-    virtual QCoro::Task<JsonDoc> fetchDetailsReply(AppController *controller, StreamItem item)
-    {
-        Q_UNUSED(controller);
-        Q_UNUSED(item);
-        throw std::runtime_error("no provider to ask for details");
-        co_return JsonDoc();
-    }
-};
 
 // The remote theme refresh started by the first load (runs in the background).
 class RemoteThemeSource {

@@ -7,12 +7,7 @@
 
 void AppController::clearCatalogue()
 {
-    m_liveCategories.clear();
-    m_vodCategories.clear();
-    m_seriesCategories.clear();
-    m_liveItems.clear();
-    m_vodItems.clear();
-    m_seriesItems.clear();
+    m_catalogue->clearCatalogue();
     m_currentItem.reset();
     m_zapList.clear();
     m_zapIndex = 0;
@@ -71,11 +66,11 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
         if (!*alive)
             co_return;
         std::optional<StreamItem> channel = m_currentItem;
-        if (!channel && !m_liveItems.isEmpty())
-            channel = m_liveItems.first();
+        if (!channel && !liveItems().isEmpty())
+            channel = liveItems().first();
         if (channel) {
             PlayOptions options;
-            options.zapList = m_liveItems;
+            options.zapList = liveItems().toList();
             options.recordAsRecent = false;
             co_await playItem(*channel, options);
         }

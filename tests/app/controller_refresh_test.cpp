@@ -136,19 +136,30 @@ TEST(ControllerRefresh, LaterFailureKeepsTheCatalogue)
     Fixture f;
     runTask(f.controller->refresh());
     ASSERT_EQ(f.controller->liveItems().size(), 1);
+    const int radioCallsBefore = f.catalogue->radioCalls;
     f.catalogue->catalogueMode = Mode::fail;
     runTask(f.controller->refresh());
     EXPECT_EQ(f.controller->liveItems().size(), 1);
-    EXPECT_EQ(f.catalogue->radioCalls, 1);
+    EXPECT_EQ(f.catalogue->radioCalls, radioCallsBefore + 1);
 }
 
 TEST(ControllerRefresh, ResetFlagOnlyForAnExplicitPlaylistAfterStartUp)
 {
+    // A reset shows in what the load leaves as the current item: the first
+    // live item in place of the one that was current.
     Fixture f;
-    runTask(f.controller->refresh(QStringLiteral("p9"))); // first run: no reset even with an id
-    runTask(f.controller->refresh());                     // later run, stored playlist
-    runTask(f.controller->refresh(QStringLiteral("p2"))); // later run, switched playlist
-    EXPECT_EQ(f.catalogue->resets, (QList<bool>{false, false, true}));
+    StreamItem old;
+    old.id = QStringLiteral("old");
+    QList<bool> resets;
+    for (const QString &playlist : {QStringLiteral("p9"), QString(), QStringLiteral("p2")}) {
+        // first run: no reset even with an id; later run with the stored
+        // playlist; later run with a switched playlist
+        f.controller->setCurrentItem(old);
+        runTask(f.controller->refresh(playlist));
+        ASSERT_TRUE(f.controller->currentItem().has_value());
+        resets << (f.controller->currentItem()->id != old.id);
+    }
+    EXPECT_EQ(resets, (QList<bool>{false, false, true}));
     EXPECT_EQ(f.backend->lastPlaylistId, QStringLiteral("p2"));
 }
 
@@ -256,7 +267,7 @@ TEST(ControllerRefresh, DisposeDuringAPendingRefresh)
     gate.open();
     runTask(std::move(pending));
     spinFor(20);
-    EXPECT_EQ(f.catalogue->resets.size(), 0);
+    EXPECT_EQ(f.catalogue->partCalls, 0);
     EXPECT_EQ(f.catalogue->radioCalls, 0);
 }
 

@@ -7,7 +7,7 @@
 #include "core/build_settings.h"
 #include "core/prefs_store.h"
 #include "services/api_client.h"
-#include "app/catalogue_loader.h"
+#include "services/catalogue_loader.h"
 #include "services/origin_manager.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/test_support.h"
@@ -96,7 +96,7 @@ protected:
         f.write(text);
     }
 
-    void load(bool reset) { runTask(loader->loadCatalogue(controller.get(), reset, controller->loadGeneration())); }
+    void load(bool reset) { runTask(controller->loadCatalogue(reset, controller->loadGeneration())); }
 
     QStringList radioNames() const
     {
@@ -314,7 +314,7 @@ TEST_F(ProviderCatalogue, RadioDirectoryShapes)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(shapes[i].first);
         provider->setRadioDirectory(shapes[i].second);
-        runTask(loader->loadRadios(controller.get(), controller->loadGeneration()));
+        runTask(controller->loadRadios(controller->loadGeneration()));
         EXPECT_EQ(radioNames(), (QStringList{"Built-in One", "Built-in Two", expected[i]}));
     }
 
@@ -322,7 +322,7 @@ TEST_F(ProviderCatalogue, RadioDirectoryShapes)
     for (const FakeReply &bad : std::initializer_list<FakeReply>{FakeReply::json("{\"radios\":5}"), FakeReply::json("["),
                                                                  FakeReply::json("{}", 500), FakeReply::drop()}) {
         provider->setRadioDirectory(bad);
-        runTask(loader->loadRadios(controller.get(), controller->loadGeneration()));
+        runTask(controller->loadRadios(controller->loadGeneration()));
         EXPECT_EQ(radioNames(), (QStringList{"Built-in One", "Built-in Two"}));
     }
 }
@@ -330,7 +330,7 @@ TEST_F(ProviderCatalogue, RadioDirectoryShapes)
 TEST_F(ProviderCatalogue, BrokenAssetGivesTheDirectoryAlone)
 {
     auto brokenLoader = std::make_shared<ProviderCatalogueLoader>(api, dir.filePath(QStringLiteral("missing.json")));
-    runTask(brokenLoader->loadRadios(controller.get(), controller->loadGeneration()));
+    controller->setRadios(StreamItemList(runTask(brokenLoader->loadRadios())));
     EXPECT_EQ(radioNames(), (QStringList{"Directory One", "Directory Two"}));
 
     auto corruptLoader = std::make_shared<ProviderCatalogueLoader>(api, dir.filePath(QStringLiteral("corrupt.json")));
@@ -338,7 +338,7 @@ TEST_F(ProviderCatalogue, BrokenAssetGivesTheDirectoryAlone)
     ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
     corrupt.write("[{\"id\":");
     corrupt.close();
-    runTask(corruptLoader->loadRadios(controller.get(), controller->loadGeneration()));
+    controller->setRadios(StreamItemList(runTask(corruptLoader->loadRadios())));
     EXPECT_EQ(radioNames(), (QStringList{"Directory One", "Directory Two"}));
 }
 
@@ -346,7 +346,7 @@ TEST_F(ProviderCatalogue, StaleLoadStoresNothing)
 {
     // A load whose generation is no longer current leaves the lists alone.
     fillWithEarlierValues();
-    runTask(loader->loadCatalogue(controller.get(), true, controller->loadGeneration() + 1));
+    runTask(controller->loadCatalogue(true, controller->loadGeneration() + 1));
     EXPECT_EQ(controller->liveItems().size(), 1);
     EXPECT_EQ(controller->currentItem()->id, QStringLiteral("old"));
 }
