@@ -30,6 +30,8 @@ void AppController::storeCataloguePart(CataloguePart part)
     const CatalogueKind kind = kindOfStep(part.step);
     if (isCategoryStep(part.step))
         m_catalogue->setCategories(kind, std::move(part.categories));
+    else if (part.index)
+        m_catalogue->setItems(kind, std::move(part.items), std::move(*part.index));
     else
         m_catalogue->setItems(kind, std::move(part.items));
 }

@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool onGuiThread = args.removeAll(QStringLiteral("--on-gui-thread")) > 0;
-    QString backendPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/demo_backend");
+    QString backendPath = QCoreApplication::applicationDirPath() + QStringLiteral("/demo_backend");
     const int pathAt = args.indexOf(QStringLiteral("--demo-backend"));
     if (pathAt >= 0 && pathAt + 1 < args.size()) {
         backendPath = args[pathAt + 1];

@@ -56,8 +56,10 @@ Catalogue loadWithApp(const GeneratedCatalogue &g, JsonParser &parser, Catalogue
     Catalogue c;
     const QByteArray *replies[] = {&g.liveCategories, &g.liveStreams, &g.vodCategories,
                                    &g.vodStreams, &g.seriesCategories, &g.series};
+    std::optional<CategoryIndex> indexes[kCatalogueStepCount];
     for (int step = 0; step < kCatalogueStepCount; ++step) {
         CataloguePart part = parseCataloguePart(CatalogueStep(step), *replies[step], parser);
+        indexes[step] = std::move(part.index);
         switch (CatalogueStep(step)) {
         case CatalogueStep::liveCategories: c.liveCats = part.categories; break;
         case CatalogueStep::liveItems: c.live = part.items; break;
@@ -68,9 +70,9 @@ Catalogue loadWithApp(const GeneratedCatalogue &g, JsonParser &parser, Catalogue
         }
     }
     if (store) {
-        store->setItems(CatalogueKind::live, c.live);
-        store->setItems(CatalogueKind::movie, c.movies);
-        store->setItems(CatalogueKind::series, c.series);
+        store->setItems(CatalogueKind::live, c.live, *indexes[1]);
+        store->setItems(CatalogueKind::movie, c.movies, *indexes[3]);
+        store->setItems(CatalogueKind::series, c.series, *indexes[5]);
     }
     return c;
 }

@@ -20,9 +20,15 @@ void CatalogueStore::setCategories(CatalogueKind kind, QList<Category> categorie
 
 void CatalogueStore::setItems(CatalogueKind kind, StreamItemList items)
 {
+    CategoryIndex index = CategoryIndex::build(items, kind);
+    setItems(kind, std::move(items), std::move(index));
+}
+
+void CatalogueStore::setItems(CatalogueKind kind, StreamItemList items, CategoryIndex index)
+{
     // The index first, so that anyone reacting to the model's reset finds
     // the new list's index.
-    m_indexes[size_t(kind)] = CategoryIndex::build(items, kind);
+    m_indexes[size_t(kind)] = std::move(index);
     m_models[size_t(kind)]->setItems(std::move(items));
     emit itemsReplaced(kind);
 }

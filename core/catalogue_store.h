@@ -40,6 +40,8 @@ public:
 
     void setCategories(CatalogueKind kind, QList<Category> categories);
     void setItems(CatalogueKind kind, StreamItemList items);
+    // The same with the list's index already built (by the loader's worker).
+    void setItems(CatalogueKind kind, StreamItemList items, CategoryIndex index);
     // Empties the live, movie and series lists; the radio list stays.
     void clearCatalogue();
 

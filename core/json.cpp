@@ -300,6 +300,13 @@ JsonDoc JsonDoc::parse(std::string_view text)
 JsonParser::JsonParser() = default;
 JsonParser::~JsonParser() = default;
 
+void JsonParser::release()
+{
+    m_parser = simdjson::dom::parser();
+    m_padded.reset();
+    m_paddedCapacity = 0;
+}
+
 JsonView JsonParser::parse(std::string_view text, QString *error)
 {
     const size_t len = text.size();

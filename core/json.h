@@ -149,6 +149,9 @@ public:
     JsonParser &operator=(const JsonParser &) = delete;
     // The top-level value; missing, with `error` set, when the text is not JSON.
     JsonView parse(std::string_view text, QString *error = nullptr);
+    // Gives the buffers back (a large reply's run to hundreds of MiB); the
+    // next parse sets them up again.
+    void release();
 
 private:
     simdjson::dom::parser m_parser;

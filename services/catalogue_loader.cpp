@@ -81,6 +81,12 @@ CataloguePart parseCataloguePart(CatalogueStep step, const QByteArray &utf8, Jso
         part.categories = parseCategories(root);
     else
         part.items = parseStreamItems(root, catalogueItemType(step));
+    if (!isCategoryStep(step)) {
+        const CatalogueKind kind = step == CatalogueStep::vodItems ? CatalogueKind::movie
+            : step == CatalogueStep::seriesItems                   ? CatalogueKind::series
+                                                                   : CatalogueKind::live;
+        part.index = CategoryIndex::build(part.items, kind);
+    }
     return part;
 }
 
@@ -105,6 +111,10 @@ QCoro::Task<CataloguePart> ProviderCatalogueLoader::loadPart(CatalogueStep step,
         try {
             std::lock_guard<std::mutex> lock(reader->mutex);
             result.part = parseCataloguePart(step, body, reader->parser);
+            // The reader's buffers serve the six replies of a load; after the
+            // last one they would only hold memory until the next load.
+            if (step == CatalogueStep::seriesItems)
+                reader->parser.release();
         } catch (const std::exception &e) {
             result.error = QString::fromUtf8(e.what());
         }

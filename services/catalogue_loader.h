@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalogue_models.h"
 #include "core/json.h"
 #include "core/models.h"
 #include "core/stream_item_list.h"
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class ApiClient;
@@ -24,6 +26,9 @@ struct CataloguePart {
     CatalogueStep step = CatalogueStep::liveCategories;
     QList<Category> categories;
     StreamItemList items;
+    // The items' category index when the loader built it beside them (off
+    // the GUI thread); otherwise the store builds it.
+    std::optional<CategoryIndex> index;
 };
 
 // Loads the catalogue and the radio list and hands each back as a value;

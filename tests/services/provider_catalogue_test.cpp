@@ -151,6 +151,20 @@ TEST_F(ProviderCatalogue, SixActionsInOrderWithExactQueries)
     ASSERT_TRUE(controller->currentItem().has_value());
     EXPECT_EQ(controller->currentItem()->id, controller->liveItems().first().id);
 
+    // The category index that came with each list files every item.
+    for (CatalogueKind kind : {CatalogueKind::live, CatalogueKind::movie, CatalogueKind::series}) {
+        const StreamItemList &items = controller->catalogue()->items(kind);
+        const CategoryIndex &index = controller->catalogue()->index(kind);
+        QHash<QString, qsizetype> counted;
+        for (const StreamItem &s : items)
+            ++counted[s.categoryId];
+        EXPECT_EQ(QSet<QString>(index.ids().begin(), index.ids().end()).size(), counted.size() - counted.contains(QString()));
+        for (auto it = counted.constBegin(); it != counted.constEnd(); ++it) {
+            if (!it.key().isEmpty())
+                EXPECT_EQ(index.count(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+
     // The built-in list first; the directory's copy of a shared URL is dropped.
     EXPECT_EQ(radioNames(), (QStringList{"Built-in One", "Built-in Two", "Directory Two"}));
 }
