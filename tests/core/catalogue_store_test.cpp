@@ -10,6 +10,8 @@
 #include "tests/support/test_support.h"
 
 #include <QAbstractItemModelTester>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,22 @@ TEST(StreamItemList, EveryFieldComesBackAsItWent)
     EXPECT_EQ(list.indexOfId(QStringLiteral("7")), 0);
     EXPECT_EQ(list.indexOfId(QStringLiteral("r1")), 1);
     EXPECT_EQ(list.indexOfId(QStringLiteral("nope")), -1);
+}
+
+TEST(StreamItemList, ItemsReadFromQmlByFieldName)
+{
+    // What a delegate does with the "item" role: read fields by name.
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nQtObject { property var item\n property string text: item ? item.name + '|'"
+                      " + item.categoryId + '|' + item.artworkUrl : '' }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    StreamItem s = item(QStringLiteral("5"), QStringLiteral("c9"), QStringLiteral("Name"));
+    s.icon = QStringLiteral("http://icon");
+    object->setProperty("item", QVariant::fromValue(s));
+    EXPECT_EQ(object->property("text").toString(), QStringLiteral("Name|c9|http://icon"));
 }
 
 TEST(StreamItemList, ProviderListsPayNothingForRadioFields)
