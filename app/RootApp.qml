@@ -23,32 +23,47 @@ Item {
         initialItem: stagePage
     }
 
-    // The first page. A stage change swaps what it shows; pages pushed above
-    // it stay where they are.
-    Component {
+    // The first page: the splash while booting, then the screen of the
+    // stage. A stage change swaps what it shows; pages pushed above it stay
+    // where they are.
+    FocusScope {
         id: stagePage
-        FocusScope {
-            id: stage
-            objectName: "stagePage"
-
-            function load() {
-                // The splash takes nothing; every stage screen is given the controller.
-                stageLoader.setSource(root.rootState.stageSource,
-                                      root.rootState.booting ? {} : {"controller": root.controller})
-            }
-
-            Loader {
-                id: stageLoader
-                objectName: "stageLoader"
-                anchors.fill: parent
-                focus: true
-            }
-            Connections {
-                target: root.rootState
-                function onStageChanged() { stage.load() }
-            }
-            Component.onCompleted: load()
+        objectName: "stagePage"
+        Loader {
+            objectName: "stageLoader"
+            anchors.fill: parent
+            focus: true
+            sourceComponent: root.rootState.booting ? splashScreen : root.stageScreen(root.rootState.route)
         }
+    }
+
+    function stageScreen(route: int): Component {
+        switch (route) {
+        case Enums.GateRoute.upload: return uploadScreen
+        case Enums.GateRoute.maintenance: return maintenanceScreen
+        default: return homeScreen
+        }
+    }
+
+    // The stage screens; each is given the controller. (qmllint of Qt 6.4
+    // takes an id of this file inside a Component for unqualified unless
+    // components are bound to their context, and the Loader of Qt 6.4
+    // refuses bound components: hence the directives.)
+    Component {
+        id: splashScreen
+        SplashScreen {}
+    }
+    Component {
+        id: homeScreen
+        HomeScreen { controller: root.controller } // qmllint disable unqualified
+    }
+    Component {
+        id: uploadScreen
+        PlaylistUploadScreen { controller: root.controller } // qmllint disable unqualified
+    }
+    Component {
+        id: maintenanceScreen
+        MaintenanceScreen { controller: root.controller } // qmllint disable unqualified
     }
 
     ToastView {}
@@ -68,21 +83,8 @@ Item {
 
     // Keys no control used: Space and the activation keys activate the
     // focused control, the arrows move the focus to the nearest control in
-    // their direction.
+    // their direction, Control with an arrow and Page Up/Down scroll.
     Keys.onPressed: (event) => {
-        const activation = event.key === Qt.Key_Space || event.key === Qt.Key_Select
-            || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-        if (activation) {
-            for (let item = root.Window.activeFocusItem; item; item = item.parent) {
-                if (typeof item.activate === "function") {
-                    item.activate()
-                    event.accepted = true
-                    return
-                }
-            }
-            return
-        }
-        if (SpatialNavigator.moveFocus(root.Window.activeFocusItem, event.key, root))
-            event.accepted = true
+        event.accepted = AppKeys.handle(root.Window.activeFocusItem, event.key, event.modifiers)
     }
 }

@@ -26,7 +26,7 @@ ScreenFrame {
             width: 220
             height: 4
             radius: 2
-            color: "#14FFFFFF"
+            color: FixedColours.faintRing // white at 8 %
             clip: true
 
             Rectangle {

@@ -38,20 +38,21 @@ class MpvVideoOutput;
 // fields in its own section below.
 class AppController : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("playback/native_player_view.h")
     QML_ELEMENT
     QML_UNCREATABLE("Created by the root app")
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool initialised READ initialised NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
-    Q_PROPERTY(int gateRoute READ gateRouteIndex NOTIFY changed)
-    Q_PROPERTY(int status READ statusIndex NOTIFY changed)
+    Q_PROPERTY(Enums::GateRoute gateRoute READ gateRoute NOTIFY changed)
+    Q_PROPERTY(Enums::PlayerStatus status READ status NOTIFY changed)
     Q_PROPERTY(bool buffering READ buffering NOTIFY changed)
     Q_PROPERTY(bool opening READ opening NOTIFY changed)
     Q_PROPERTY(bool playerBusy READ playerBusy NOTIFY changed)
     Q_PROPERTY(QString qualityLabel READ qualityLabel NOTIFY changed)
     Q_PROPERTY(QString containerLabel READ containerLabel NOTIFY changed)
-    Q_PROPERTY(QObject *videoOutput READ videoOutputObject NOTIFY changed)
-    Q_PROPERTY(int playerSurface READ playerSurfaceIndex NOTIFY changed)
+    Q_PROPERTY(MpvVideoOutput *videoOutput READ videoOutput NOTIFY changed)
+    Q_PROPERTY(Enums::PlayerSurface playerSurface READ playerSurface NOTIFY changed)
     Q_PROPERTY(QString nowTitle READ nowTitle NOTIFY changed)
     Q_PROPERTY(QString nextTitle READ nextTitle NOTIFY changed)
 

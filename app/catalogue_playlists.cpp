@@ -3,6 +3,7 @@
 #include "app/app_controller.h"
 
 #include "core/app_settings.h"
+#include "services/epg_calls.h"
 #include "services/epg_service.h"
 
 void AppController::clearCatalogue()
@@ -16,6 +17,9 @@ void AppController::clearCatalogue()
     m_currentEpg.reset();
     if (EpgService *guide = epg())
         guide->clear();
+    // The guide calls in flight ask for the old playlist: end them as aborted.
+    if (m_epgCalls)
+        m_epgCalls->resetEpgClient();
 }
 
 QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)

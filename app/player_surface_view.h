@@ -16,8 +16,9 @@ class AppController;
 // controller notification, so it follows hand-overs and the aspect mode.
 class NativePlayerViewState : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("app/app_controller.h")
     QML_ELEMENT
-    Q_PROPERTY(QObject *controller READ controllerObject WRITE setControllerObject NOTIFY changed)
+    Q_PROPERTY(AppController *controller READ controller WRITE setController NOTIFY changed)
     Q_PROPERTY(int surface READ surface WRITE setSurface NOTIFY changed)
     Q_PROPERTY(bool ready READ ready WRITE setReady NOTIFY changed)
     // -1: by the aspect mode; otherwise a PictureFit.

@@ -1,7 +1,6 @@
 #include "app/root_app_state.h"
 
 #include "components/dialog_host.h"
-#include "components/gamepad_input.h"
 #include "app/app_controller.h"
 #include "core/app_settings.h"
 #include "core/localisation_scope.h"
@@ -15,24 +14,42 @@
 #include <QQmlEngine>
 #include <QQuickView>
 
+namespace {
+void addAppFont(const char *file)
+{
+    QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/") + QLatin1String(file));
+}
+} // namespace
+
+void installSplashFont()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // The face of the splash's wordmark; the others follow after its first frame.
+    addAppFont("Outfit-ExtraBold.ttf");
+    QFont font(QStringLiteral("Outfit"));
+    font.setFamilies({QStringLiteral("Outfit"), QStringLiteral("Noto Sans Arabic")});
+    // Sizes are in pixels, so the system's text scale never changes them.
+    font.setPixelSize(16);
+    QGuiApplication::setFont(font);
+}
+
 void installAppFonts()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
+    installSplashFont();
     static const char *const files[] = {
-        "Outfit-Thin.ttf",  "Outfit-ExtraLight.ttf", "Outfit-Light.ttf",     "Outfit-Regular.ttf",
-        "Outfit-Medium.ttf", "Outfit-SemiBold.ttf",  "Outfit-Bold.ttf",      "Outfit-ExtraBold.ttf",
-        "Outfit-Black.ttf", "NotoSansArabic-Regular.ttf", "NotoSansArabic-Bold.ttf",
+        "Outfit-Thin.ttf",     "Outfit-ExtraLight.ttf", "Outfit-Light.ttf",           "Outfit-Regular.ttf",
+        "Outfit-Medium.ttf",   "Outfit-SemiBold.ttf",   "Outfit-Bold.ttf",            "Outfit-Black.ttf",
+        "NotoSansArabic-Regular.ttf", "NotoSansArabic-Bold.ttf",
     };
     for (const char *f : files)
-        QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/") + QLatin1String(f));
-    QFont font(QStringLiteral("Outfit"));
-    font.setFamilies({QStringLiteral("Outfit"), QStringLiteral("Noto Sans Arabic")});
-    // Sizes are in pixels, so the system's text scale never changes them.
-    font.setPixelSize(16);
-    QGuiApplication::setFont(font);
+        addAppFont(f);
 }
 
 RootAppState::RootAppState(QObject *parent) : RootAppState(AppControllerDeps::production(), parent) {}
@@ -50,27 +67,9 @@ RootAppState::~RootAppState()
     m_controller->dispose();
 }
 
-QString RootAppState::screenFor(bool booting, GateRoute route)
-{
-    if (booting)
-        return QStringLiteral("SplashScreen");
-    switch (route) {
-    case GateRoute::home: return QStringLiteral("HomeScreen");
-    case GateRoute::upload: return QStringLiteral("PlaylistUploadScreen");
-    case GateRoute::maintenance: return QStringLiteral("MaintenanceScreen");
-    }
-    return QStringLiteral("HomeScreen");
-}
-
-QUrl RootAppState::sourceFor(const QString &screen)
-{
-    const QString folder = screen == u"SplashScreen" ? QStringLiteral("app") : QStringLiteral("screens");
-    return QUrl(QStringLiteral("qrc:/Tarvelion/%1/%2.qml").arg(folder, screen));
-}
-
 void RootAppState::attach(QQuickView *view)
 {
-    installAppFonts();
+    installSplashFont();
     m_engine = view->engine();
     view->engine()->addImportPath(QStringLiteral("qrc:/"));
     applyScopes();
@@ -79,10 +78,6 @@ void RootAppState::attach(QQuickView *view)
     view->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(m_controller)},
                                 {QStringLiteral("rootState"), QVariant::fromValue(this)}});
     view->setSource(QUrl(QStringLiteral("qrc:/Tarvelion/app/RootApp.qml")));
-    if (!m_gamepad) {
-        m_gamepad = new GamepadInput(view, this);
-        m_gamepad->start();
-    }
 }
 
 void RootAppState::start()

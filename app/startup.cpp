@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/app_controller.h"
 #include "core/app_log.h"
 #include "core/crash_log.h"
 #include "core/guarded_task.h"
@@ -7,10 +8,23 @@
 #include "app/root_app_state.h"
 #include "runner/app_host.h"
 
+#include "components/gamepad_input.h"
+
 #include <QCoreApplication>
 #include <QMutex>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -60,6 +74,36 @@ void configureCaches(const StartupSteps &steps)
 }
 
 
+namespace {
+// The first frame costs only what the splash shows: the other font faces, the
+// gamepad and the first load (whose synchronous part would hold the event
+// loop between the show and the frame) start once it is on screen, or a
+// second after the show when no frame comes (a window the system keeps
+// hidden).
+void finishAfterFirstFrame(QQuickView *view, RootAppState *state)
+{
+    struct Once {
+        bool done = false;
+        QMetaObject::Connection frame;
+    };
+    auto once = std::make_shared<Once>();
+    auto finish = [once, view = QPointer<QQuickView>(view), state] {
+        if (once->done)
+            return;
+        once->done = true;
+        QObject::disconnect(once->frame);
+        // Before the first load, so no stage screen loads without them.
+        installAppFonts();
+        if (view)
+            (new GamepadInput(view, state))->start();
+        state->start();
+    };
+    // Emitted on the render thread, so queued to the event loop.
+    once->frame = QObject::connect(view, &QQuickWindow::frameSwapped, state, finish, Qt::QueuedConnection);
+    QTimer::singleShot(std::chrono::seconds(1), state, finish);
+}
+} // namespace
+
 QCoro::Task<int> appMain(AppHost *host, StartupSteps steps)
 {
     try {
@@ -93,11 +137,121 @@ QCoro::Task<int> appMain(AppHost *host, StartupSteps steps)
         state->attach(view);
         if (host->rootReady)
             host->rootReady();
-        state->start();
+        finishAfterFirstFrame(view, state);
     } catch (...) {
         logFatal(QStringLiteral("zone"), std::current_exception());
     }
     co_return 0;
+}
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// The self-pipe between the signal handler and the event loop.
+int g_signalPipe[2] = {-1, -1};
+
+struct TerminationState {
+    std::function<QCoro::Task<void>()> beforeExit;
+    std::function<void()> exit;
+    std::chrono::milliseconds grace{1000};
+    bool ending = false;
+};
+
+TerminationState &terminationState()
+{
+    static TerminationState state;
+    return state;
+}
+
+void onTerminationSignal(int)
+{
+    // Only async-signal-safe work here: the event loop does the rest. A full
+    // pipe already holds a wake-up, so a failed write loses nothing.
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+QCoro::Task<void> exitAfter(std::function<QCoro::Task<void>()> beforeExit, std::function<void()> exit)
+{
+    try {
+        if (beforeExit) {
+            QCoro::Task<void> stop = beforeExit();
+            co_await std::move(stop);
+        }
+    } catch (...) {
+        logFatal(QStringLiteral("zone"), std::current_exception());
+    }
+    exit();
+}
+
+void onTerminationRequested()
+{
+    char drained[64];
+    while (::read(g_signalPipe[0], drained, sizeof drained) > 0) {
+    }
+    TerminationState &state = terminationState();
+    if (state.ending)
+        return;
+    state.ending = true;
+    // Whichever comes first ends the loop, once: the stop's end, or the grace
+    // time, so the exit never waits on a stop that does not answer.
+    auto exited = std::make_shared<bool>(false);
+    auto exitOnce = [exited, exit = state.exit] {
+        if (std::exchange(*exited, true))
+            return;
+        if (exit)
+            exit();
+        else
+            QCoreApplication::exit(0);
+    };
+    QTimer::singleShot(state.grace, QCoreApplication::instance(), exitOnce);
+    spawnGuarded(exitAfter(state.beforeExit, exitOnce));
+}
+#endif
+
+// The root's controller stops playback, as the app's own exit does.
+QCoro::Task<void> stopPlaybackOf(QPointer<QQuickView> view)
+{
+    RootAppState *root = view ? view->findChild<RootAppState *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (root && root->controller())
+        co_await root->controller()->stopPlayback();
+}
+
+} // namespace
+
+bool installTerminationSignals(std::function<QCoro::Task<void>()> beforeExit, std::function<void()> exit,
+                               std::chrono::milliseconds grace)
+{
+#ifdef Q_OS_UNIX
+    terminationState() = TerminationState{std::move(beforeExit), std::move(exit), grace, false};
+    if (g_signalPipe[0] < 0) {
+        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, &onTerminationRequested);
+    }
+    struct sigaction action {};
+    action.sa_handler = &onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
+#else
+    Q_UNUSED(beforeExit);
+    Q_UNUSED(exit);
+    Q_UNUSED(grace);
+    return false;
+#endif
+}
+
+void uninstallTerminationSignalsForTesting()
+{
+#ifdef Q_OS_UNIX
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    terminationState() = TerminationState{};
+#endif
 }
 
 namespace {
@@ -115,5 +269,7 @@ QCoro::Task<void> runApp(AppHost *host, StartupSteps steps)
 
 void startApp(AppHost *host, StartupSteps steps)
 {
+    // From the start on, Ctrl+C and SIGTERM end the app cleanly.
+    installTerminationSignals([view = QPointer<QQuickView>(host->view)] { return stopPlaybackOf(view); });
     spawnGuarded(runApp(host, std::move(steps)));
 }

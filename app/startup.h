@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 #include "core/guarded_task.h"
@@ -39,3 +40,14 @@ void uninstallErrorHooksForTesting();
 
 // Decoded-image cache limits and the artwork trim.
 void configureCaches(const StartupSteps &steps);
+
+// Ends the app on SIGINT and SIGTERM as its own exit does: the signal
+// handler only writes a byte to a pipe; on the event loop `beforeExit` runs
+// (it stops playback), then `exit` (by default the event loop is left with
+// exit code 0), or `exit` runs after `grace` when `beforeExit` takes longer.
+// A second call replaces the actions. False when the handlers cannot be set
+// (or on a system without these signals).
+bool installTerminationSignals(std::function<QCoro::Task<void>()> beforeExit, std::function<void()> exit = {},
+                               std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
+// Gives SIGINT and SIGTERM back their default handling.
+void uninstallTerminationSignalsForTesting();

@@ -1,19 +1,27 @@
-// Start-up of `tarvelion` to its first drawn frame.
+// Start-up of `tarvelion` to its first drawn frame, against its floor.
 //
-//   startup [runs] [path/to/tarvelion]
+//   startup [runs] [path/to/tarvelion] [path/to/startup_floor]
 //
-// Starts the executable `runs` times (default 10) and prints, per run and as
-// median / min / max: the wall time from process start until the runner
-// reports its first swapped frame, and the runner's own figure (from the top
-// of main). Needs a display: when DISPLAY is unset it starts Xvfb on :93.
-
+// Alternates `runs` times (default 10) between the app and the floor (a bare
+// QQuickView window, bench/startup_floor.cpp) on the same X server and
+// prints, per run and as median / min / max: the wall time from process
+// start until each reports its first swapped frame, the runner's own figure
+// (from the top of its main), and the time the floor takes to load libmpv.
+// The target is the floor plus the libmpv load plus 50 ms. The same figures
+// follow as CPU time (all threads of the process, read from /proc when the
+// first frame is reported), which a busy machine distorts far less than the
+// wall time. Needs a display:
+// when DISPLAY is unset it starts Xvfb, which picks a free display itself.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -28,8 +36,104 @@ double median(std::vector<double> v)
 
 void printRow(const char *name, const std::vector<double> &v)
 {
-    std::printf("%-28s median %7.1f ms   min %7.1f ms   max %7.1f ms\n", name, median(v),
+    std::printf("%-32s median %7.1f ms   min %7.1f ms   max %7.1f ms\n", name, median(v),
                 *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+
+// An X server on a display it chooses itself (-displayfd), so that several
+// runs, or a run beside the tests' own servers, never collide.
+class XServer {
+public:
+    bool start()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                 QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(5000))
+            return false;
+        // Xvfb writes the display number once it accepts clients.
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 10000 && !m_server.canReadLine()) {
+            if (!m_server.waitForReadyRead(100) && m_server.state() == QProcess::NotRunning)
+                return false;
+        }
+        const QByteArray number = m_server.readLine().trimmed();
+        if (number.isEmpty())
+            return false;
+        display = QStringLiteral(":") + QString::fromLatin1(number);
+        return true;
+    }
+    ~XServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(3000);
+        }
+    }
+    QString display;
+
+private:
+    QProcess m_server;
+};
+
+struct Sample {
+    double wall = -1;   // process start to the first-frame line
+    double inside = -1; // the program's own figure
+    double cpu = -1;    // CPU time of all its threads at the first-frame line
+    double libmpv = -1; // the floor's load of libmpv
+    double libmpvCpu = -1;
+};
+
+// The CPU time, in milliseconds, that the threads of `pid` have run so far.
+double cpuMs(qint64 pid)
+{
+    double ns = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            ns += stat.readAll().split(' ').value(0).toDouble();
+    }
+    return ns / 1e6;
+}
+
+// Starts `exe` and waits for its first-frame line (and, from the floor, the
+// libmpv line that follows it).
+Sample runOnce(const QString &exe, const QProcessEnvironment &env, bool floor, QByteArray *errors)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(exe, {});
+    Sample s;
+    while (t.elapsed() < 20000 && (s.wall < 0 || (floor && s.libmpv < 0))) {
+        if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning)
+            break;
+        while (p.canReadLine()) {
+            const QByteArray line = p.readLine().trimmed();
+            if (line.startsWith("first-frame-ms ")) {
+                s.wall = double(t.nsecsElapsed()) / 1e6;
+                s.inside = line.mid(15).toDouble();
+                s.cpu = cpuMs(p.processId());
+                // The floor loads libmpv only once its CPU time is read.
+                if (floor)
+                    p.write("go\n");
+            } else if (line.startsWith("libmpv-load-ms ")) {
+                const QList<QByteArray> w = line.split(' ');
+                s.libmpv = w.value(1).toDouble();
+                s.libmpvCpu = w.value(2).toDouble();
+            }
+        }
+    }
+    p.kill();
+    p.waitForFinished(3000);
+    if (s.wall < 0)
+        *errors = p.readAllStandardError();
+    return s;
 }
 
 } // namespace
@@ -40,25 +144,23 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const QString exe = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                  : QCoreApplication::applicationDirPath() + QStringLiteral("/../tarvelion");
-    if (!QFileInfo::exists(exe)) {
-        std::fprintf(stderr, "no executable at %s\n", qPrintable(exe));
-        return 1;
+    const QString floorExe = argc > 3 ? QString::fromLocal8Bit(argv[3])
+                                      : QCoreApplication::applicationDirPath() + QStringLiteral("/startup_floor");
+    for (const QString &path : {exe, floorExe}) {
+        if (!QFileInfo::exists(path)) {
+            std::fprintf(stderr, "no executable at %s\n", qPrintable(path));
+            return 1;
+        }
     }
 
-    QProcess xvfb;
+    XServer xvfb;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (env.value(QStringLiteral("DISPLAY")).isEmpty()) {
-        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":93"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("1920x1080x24")});
-        if (!xvfb.waitForStarted(5000)) {
+        if (!xvfb.start()) {
             std::fprintf(stderr, "cannot start Xvfb\n");
             return 1;
         }
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 1500)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":93"));
+        env.insert(QStringLiteral("DISPLAY"), xvfb.display);
     }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("TARVELION_REPORT_FIRST_FRAME"), QStringLiteral("1"));
@@ -66,41 +168,47 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
 
-    std::vector<double> wall, inside;
+    std::vector<double> wall, inside, floorWall, libmpv, cpu, floorCpu, libmpvCpu;
+    // One unmeasured round of each warms the page cache.
+    QByteArray errors;
+    runOnce(floorExe, env, true, &errors);
+    runOnce(exe, env, false, &errors);
     for (int i = 0; i < runs; ++i) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::SeparateChannels);
-        QElapsedTimer t;
-        t.start();
-        p.start(exe, {});
-        double seenWall = -1, seenInside = -1;
-        while (t.elapsed() < 20000 && seenWall < 0) {
-            if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning)
-                break;
-            while (p.canReadLine()) {
-                const QByteArray line = p.readLine().trimmed();
-                if (line.startsWith("first-frame-ms ")) {
-                    seenWall = double(t.nsecsElapsed()) / 1e6;
-                    seenInside = line.mid(15).toDouble();
-                }
-            }
-        }
-        p.kill();
-        p.waitForFinished(3000);
-        if (seenWall < 0) {
-            std::fprintf(stderr, "run %d: no first frame reported\n%s\n", i + 1, p.readAllStandardError().constData());
+        const Sample f = runOnce(floorExe, env, true, &errors);
+        if (f.wall < 0 || f.libmpv < 0) {
+            std::fprintf(stderr, "run %d: the floor reported no first frame or no libmpv load\n%s\n", i + 1,
+                         errors.constData());
             return 1;
         }
-        wall.push_back(seenWall);
-        inside.push_back(seenInside);
-        std::printf("run %2d: %7.1f ms (runner's own figure %5.0f ms)\n", i + 1, seenWall, seenInside);
+        const Sample a = runOnce(exe, env, false, &errors);
+        if (a.wall < 0) {
+            std::fprintf(stderr, "run %d: no first frame reported\n%s\n", i + 1, errors.constData());
+            return 1;
+        }
+        wall.push_back(a.wall);
+        inside.push_back(a.inside);
+        floorWall.push_back(f.wall);
+        libmpv.push_back(f.libmpv);
+        cpu.push_back(a.cpu);
+        floorCpu.push_back(f.cpu);
+        libmpvCpu.push_back(f.libmpvCpu);
+        std::printf("run %2d: app %7.1f ms (runner's own figure %5.0f ms, CPU %5.1f ms), floor %7.1f ms (CPU %5.1f ms), "
+                    "libmpv load %5.1f ms (CPU %5.1f ms)\n",
+                    i + 1, a.wall, a.inside, a.cpu, f.wall, f.cpu, f.libmpv, f.libmpvCpu);
     }
-    printRow("process start to first frame", wall);
-    printRow("runner main to first frame", inside);
-    if (xvfb.state() != QProcess::NotRunning) {
-        xvfb.terminate();
-        xvfb.waitForFinished(3000);
-    }
+    printRow("app: process start to frame", wall);
+    printRow("app: runner main to frame", inside);
+    printRow("floor: process start to frame", floorWall);
+    printRow("libmpv load", libmpv);
+    printRow("app: CPU to frame", cpu);
+    printRow("floor: CPU to frame", floorCpu);
+    printRow("libmpv load: CPU", libmpvCpu);
+    auto verdict = [](const char *what, double app, double floor, double lib) {
+        const double target = floor + lib + 50.0;
+        std::printf("%s: app %.1f ms against target %.1f ms (floor %.1f + libmpv %.1f + 50): %s by %.1f ms\n", what, app,
+                    target, floor, lib, app <= target ? "within" : "over", std::abs(app - target));
+    };
+    verdict("wall", median(wall), median(floorWall), median(libmpv));
+    verdict("CPU", median(cpu), median(floorCpu), median(libmpvCpu));
     return 0;
 }

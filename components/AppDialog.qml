@@ -33,7 +33,7 @@ Popup {
     background: null
 
     Overlay.modal: Rectangle {
-        color: "#CC05080E"
+        color: FixedColours.dialogBarrier
     }
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 }
@@ -42,8 +42,11 @@ Popup {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 }
     }
 
-    contentItem: FocusScope {
+    // The content goes into the popup's own content item (not a replacement
+    // of it: a replaced content item is built early, ids and all).
+    FocusScope {
         id: scope
+        focus: true
         Accessible.name: dialog.label
         implicitWidth: loader.implicitWidth
         implicitHeight: loader.implicitHeight
@@ -59,15 +62,15 @@ Popup {
             onLoaded: {
                 const props = dialog.contentProperties
                 for (const key in props)
-                    if (key in item)
-                        item[key] = props[key]
+                    if (key in loader.item)
+                        loader.item[key] = props[key]
             }
         }
 
-        // Arrow keys that no control used move the focus among the dialog's own controls.
+        // Keys that no control used, as at the root: the arrows move the
+        // focus among the dialog's own controls.
         Keys.onPressed: (event) => {
-            if (SpatialNavigator.moveFocus(scope.Window.activeFocusItem, event.key, scope))
-                event.accepted = true
+            event.accepted = AppKeys.handle(scope.Window.activeFocusItem, event.key, event.modifiers, scope)
         }
     }
 

@@ -18,7 +18,13 @@ FocusScope {
 
     readonly property bool focused: activeFocus
     readonly property bool ringShown: border && focused
-    readonly property real inset: ringShown ? 2 : 0
+    // The ring grows in and out with the focus, and the content is inset by
+    // its width while it shows.
+    property real ringWidth: ringShown ? 2 : 0
+    Behavior on ringWidth {
+        NumberAnimation { duration: 80; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+    }
+    readonly property real inset: ringWidth
     default property alias content: body.data
     readonly property Item contentItem: body.children.length > 0 ? body.children[0] : null
 
@@ -35,7 +41,6 @@ FocusScope {
     implicitWidth: (contentItem ? contentItem.implicitWidth : 0) + 2 * inset
     implicitHeight: (contentItem ? contentItem.implicitHeight : 0) + 2 * inset
     activeFocusOnTab: cardEnabled
-    focus: autofocus && cardEnabled
 
     transformOrigin: Item.Center
     scale: grow && focused ? 1.02 : 1.0
@@ -51,7 +56,7 @@ FocusScope {
         onLongPressed: card.longPressed()
     }
 
-    Keys.onPressed: (event) => { event.accepted = keys.keyPressed(event.key, event.isAutoRepeat) }
+    Keys.onPressed: (event) => { event.accepted = keys.keyPressed(event.key, event.modifiers, event.isAutoRepeat) }
     Keys.onReleased: (event) => { event.accepted = keys.keyReleased(event.key, event.isAutoRepeat) }
 
     onActiveFocusChanged: {
@@ -66,7 +71,8 @@ FocusScope {
             keys.focusLost()
     }
     onCardEnabledChanged: if (!cardEnabled && activeFocus) focus = false
-    Component.onCompleted: if (autofocus && cardEnabled) forceActiveFocus()
+    // Only when first shown, and only when nothing around it has the focus yet.
+    Component.onCompleted: if (autofocus && cardEnabled) keys.autofocus(card)
 
     MouseArea {
         anchors.fill: parent
@@ -92,8 +98,8 @@ FocusScope {
         anchors.fill: parent
         color: "transparent"
         radius: card.radius
-        border.width: 2
-        border.color: "#FFFFC107"
-        visible: card.ringShown
+        border.width: card.ringWidth
+        border.color: FixedColours.amber
+        visible: card.ringWidth > 0
     }
 }

@@ -2,7 +2,9 @@ import QtQuick
 import Tarvelion
 
 // A menu row with an icon glyph (resume prompt): full accent when focused,
-// 72 % accent when only selected.
+// 72 % accent when only selected. The amber icon of a highlighted row gives
+// way to the palette's on-accent colour where the accent itself is amber
+// (or as light), so the icon never vanishes into the fill.
 FocusableCard {
     id: row
     property string label: ""
@@ -15,24 +17,28 @@ FocusableCard {
     border: true
 
     Rectangle {
+        objectName: "box"
         anchors.fill: parent
         implicitWidth: glyph.implicitWidth + text.implicitWidth + 48
         implicitHeight: Math.max(glyph.implicitHeight, text.implicitHeight) + 28
         radius: 14
         color: row.focused ? ThemeScope.accent
-             : row.selected ? Qt.rgba(ThemeScope.accent.r, ThemeScope.accent.g, ThemeScope.accent.b, 0.72)
-             : Qt.rgba(ThemeScope.background.r, ThemeScope.background.g, ThemeScope.background.b, 0.55)
+             : row.selected ? FixedColours.withOpacity(ThemeScope.accent, 0.72)
+             : FixedColours.withOpacity(ThemeScope.background, 0.55)
         border.width: 1.6
-        border.color: row.highlighted ? "#FFFFC107" : "#14FFFFFF"
+        border.color: row.highlighted ? FixedColours.amber : FixedColours.faintRing
         Behavior on color { ColorAnimation { duration: 140 } }
+        Behavior on border.color { ColorAnimation { duration: 140 } }
 
         AppText {
             id: glyph
+            objectName: "icon"
             anchors.left: parent.left
             anchors.leftMargin: 18
             anchors.verticalCenter: parent.verticalCenter
             text: row.icon
-            color: row.highlighted ? "#FFFFC107" : "#FFB8C0CC"
+            color: row.highlighted ? FixedColours.readableOn(ThemeScope.accent, FixedColours.amber, ThemeScope.onAccent)
+                                   : FixedColours.secondaryText
             font.pixelSize: 26
             wrapMode: Text.NoWrap
         }
@@ -44,7 +50,7 @@ FocusableCard {
             anchors.rightMargin: 18
             anchors.verticalCenter: parent.verticalCenter
             text: row.label
-            color: row.highlighted ? ThemeScope.onAccent : "#FFF8FAFC"
+            color: row.highlighted ? ThemeScope.onAccent : FixedColours.bodyText
             font.pixelSize: 17
             font.weight: Font.ExtraBold
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarvelion
 
@@ -16,15 +17,16 @@ Column {
     Repeater {
         model: info.rows
         delegate: Column {
+            id: entry
             required property var modelData
             bottomPadding: 8
             AppText {
-                text: modelData.label
+                text: entry.modelData.label
                 color: ThemeScope.accent
                 font.pixelSize: 13
             }
             AppText {
-                text: modelData.value
+                text: entry.modelData.value
                 font.pixelSize: 16
                 font.weight: Font.Bold
             }

@@ -8,9 +8,9 @@ Rectangle {
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 10
     radius: height / 2
-    color: Qt.rgba(ThemeScope.background.r, ThemeScope.background.g, ThemeScope.background.b, 0.82)
+    color: FixedColours.withOpacity(ThemeScope.background, 0.82)
     border.width: 1
-    border.color: "#14FFFFFF"
+    border.color: FixedColours.faintRing
 
     Row {
         id: row
@@ -18,7 +18,7 @@ Rectangle {
         spacing: 6
         Rectangle {
             width: 8; height: 8; radius: 4
-            color: "#FFEF4444"
+            color: FixedColours.alertRed
             anchors.verticalCenter: parent.verticalCenter
         }
         AppText {

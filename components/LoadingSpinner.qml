@@ -1,4 +1,5 @@
 import QtQuick
+import Tarvelion
 
 // An indeterminate circular progress mark in amber, stroke 3.
 Item {
@@ -16,7 +17,7 @@ Item {
             const ctx = getContext("2d")
             ctx.reset()
             ctx.lineWidth = 3
-            ctx.strokeStyle = "#FFC107"
+            ctx.strokeStyle = FixedColours.amber
             ctx.lineCap = "round"
             ctx.beginPath()
             ctx.arc(width / 2, height / 2, (Math.min(width, height) - 3) / 2, 0, Math.PI * 1.5)

@@ -18,9 +18,9 @@ FocusableCard {
         implicitWidth: text.implicitWidth + 28
         implicitHeight: text.implicitHeight + 20
         radius: height / 2
-        color: Qt.rgba(ThemeScope.background.r, ThemeScope.background.g, ThemeScope.background.b, 0.60)
+        color: FixedColours.withOpacity(ThemeScope.background, 0.60)
         border.width: 1.6
-        border.color: pill.selected || pill.focused ? "#FFFFC107" : "#14FFFFFF"
+        border.color: pill.selected || pill.focused ? FixedColours.amber : FixedColours.faintRing
         Behavior on border.color { ColorAnimation { duration: 160 } }
 
         AppText {

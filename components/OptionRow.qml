@@ -19,7 +19,6 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         height: implicitHeight
-        focus: true
         radius: 24
         grow: false
         border: true
@@ -30,9 +29,9 @@ Item {
             implicitHeight: Math.max(text.implicitHeight, tail.implicitHeight) + 24
             implicitWidth: text.implicitWidth + tail.implicitWidth + 40
             radius: 12
-            color: Qt.rgba(ThemeScope.background.r, ThemeScope.background.g, ThemeScope.background.b, 0.60)
+            color: FixedColours.withOpacity(ThemeScope.background, 0.60)
             border.width: 1
-            border.color: card.focused ? "#FFFFC107" : "#14FFFFFF"
+            border.color: card.focused ? FixedColours.amber : FixedColours.faintRing
 
             AppText {
                 id: text

@@ -16,9 +16,10 @@ FocusableCard {
         implicitWidth: label.implicitWidth + knob.implicitWidth + 40
         implicitHeight: Math.max(label.implicitHeight, knob.implicitHeight) + 24
         radius: 12
-        color: Qt.rgba(ThemeScope.background.r, ThemeScope.background.g, ThemeScope.background.b, 0.55)
+        color: FixedColours.withOpacity(ThemeScope.background, 0.55)
         border.width: 1.6
-        border.color: row.focused ? "#FFFFC107" : "#14FFFFFF"
+        border.color: row.focused ? FixedColours.amber : FixedColours.faintRing
+        Behavior on color { ColorAnimation { duration: 140 } }
         Behavior on border.color { ColorAnimation { duration: 140 } }
 
         AppText {
@@ -28,7 +29,7 @@ FocusableCard {
             anchors.right: knob.left
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            text: LanguageScope.tr("parental_enabled")
+            text: LanguageScope.texts.tr("parental_enabled")
             font.weight: Font.Bold
         }
         ToggleIndicator {
@@ -37,7 +38,8 @@ FocusableCard {
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             value: row.value
-            onColor: "#FFFFC107"
+            activeColor: FixedColours.amber
+            duration: 160
         }
     }
 }

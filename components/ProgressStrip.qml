@@ -1,28 +1,36 @@
 import QtQuick
+import Tarvelion
 
-// A 6 px pill-shaped bar: the track, and amber from the start across value x width.
+// A 6 px bar clipped to a pill: the track across the whole width and, over
+// it from the start, amber across value x width. The amber part is the pill
+// itself cut off at value x width, so its end is straight, not rounded.
 Item {
     id: strip
     property real value: 0
-    property color trackColor: "#33FFFFFF"
+    required property color trackColor
     readonly property real clamped: Math.max(0, Math.min(1, value))
     implicitHeight: 6
     height: 6
-    clip: true
 
     Rectangle {
         anchors.fill: parent
-        radius: 3
+        radius: height / 2
         color: strip.trackColor
     }
-    Rectangle {
+    Item {
         objectName: "bar"
         // Fills from the left edge in either text direction.
         x: 0
-        height: parent.height
         width: strip.width * strip.clamped
+        height: parent.height
+        clip: true
         visible: width > 0
-        radius: 3
-        color: "#FFFFC107"
+
+        Rectangle {
+            width: strip.width
+            height: strip.height
+            radius: height / 2
+            color: FixedColours.amber
+        }
     }
 }

@@ -2,8 +2,10 @@ import QtQuick
 import Tarvelion
 
 // The full-screen page frame: themed background and the page padding that
-// follows the window size.
-Item {
+// follows the window size. A page is a focus scope of its own: it keeps the
+// control the user was on while a dialog covers it, and an autofocus
+// control on it takes the focus only while nothing on the page has it.
+FocusScope {
     id: frame
     default property alias content: page.data
     readonly property real windowWidth: Window.width > 0 ? Window.width : width

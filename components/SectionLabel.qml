@@ -1,4 +1,5 @@
 import QtQuick
+import Tarvelion
 
 // An upper-cased section heading.
 Item {
@@ -12,7 +13,7 @@ Item {
         y: 4
         width: parent.width
         text: section.text.toUpperCase()
-        color: "#FFB8C0CC"
+        color: FixedColours.secondaryText
         font.pixelSize: 12
         font.weight: Font.ExtraBold
         font.letterSpacing: 1.4

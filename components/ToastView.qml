@@ -9,7 +9,7 @@ Rectangle {
     anchors.bottom: parent.bottom
     height: visible ? line.implicitHeight + 28 : 0
     visible: ToastHost.showing
-    color: "#FF1E2533"
+    color: FixedColours.toastFill
 
     AppText {
         id: line

@@ -1,22 +1,31 @@
 import QtQuick
 import Tarvelion
 
-// A switch look: 46 x 26 track, the knob at the end for true.
+// A switch look: 46 x 26 track, the knob at the end for true. With a
+// duration the track colour and the knob move over that time.
 Rectangle {
     id: toggle
     property bool value: false
-    property color onColor: ThemeScope.accent
+    property color activeColor: ThemeScope.accent
+    property int duration: 0
     implicitWidth: 46
     implicitHeight: 26
     radius: 13
-    color: value ? onColor : "#FF3A4450"
+    color: value ? activeColor : FixedColours.switchOff
+    Behavior on color {
+        enabled: toggle.duration > 0
+        ColorAnimation { duration: toggle.duration }
+    }
 
     Rectangle {
         objectName: "knob"
         width: 20; height: 20; radius: 10
-        color: "white"
+        color: FixedColours.white
         anchors.verticalCenter: parent.verticalCenter
         x: toggle.value ? toggle.width - width - 3 : 3
-        Behavior on x { NumberAnimation { duration: 160 } }
+        Behavior on x {
+            enabled: toggle.duration > 0
+            NumberAnimation { duration: toggle.duration }
+        }
     }
 }

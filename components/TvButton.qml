@@ -11,7 +11,7 @@ FocusableCard {
     property bool primary: false
     property bool emerald: false
     property bool iconOnly: false
-    // TvButtonStyle look (0 gold, 1 emerald, 2 outline, 3 glass); -1: from the flags.
+    // An explicit look (an Enums.TvBtnKind); -1 takes it from the flags.
     property int kind: -1
 
     signal pressed()
@@ -27,8 +27,12 @@ FocusableCard {
     border: true
     onTapped: button.pressed()
 
+    // The box moves to its new colours over 80 ms, the border with the focus
+    // above all. (A gradient is set only for the looks that have one: it
+    // would paint over the flat fill and its animation.)
     Rectangle {
         id: pill
+        objectName: "pill"
         readonly property real padH: Sizing.buttonPaddingH(button.windowWidth, button.iconOnly)
         readonly property real padV: Sizing.buttonPaddingV(button.windowHeight, button.iconOnly)
         anchors.fill: parent
@@ -38,13 +42,25 @@ FocusableCard {
         color: button.colours.fill
         border.color: button.colours.border
         border.width: button.colours.borderWidth
+        gradient: button.colours.gradient ? fillGradient : null
         Behavior on color { ColorAnimation { duration: 80 } }
+        Behavior on border.color { ColorAnimation { duration: 80 } }
+        Behavior on border.width { NumberAnimation { duration: 80 } }
 
         // Gold and emerald run from the left colour to the right one.
-        gradient: Gradient {
+        Gradient {
+            id: fillGradient
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: button.colours.fill }
-            GradientStop { position: 1; color: button.colours.gradient ? button.colours.fillEnd : button.colours.fill }
+            GradientStop {
+                position: 0
+                color: button.colours.fill
+                Behavior on color { ColorAnimation { duration: 80 } }
+            }
+            GradientStop {
+                position: 1
+                color: button.colours.fillEnd
+                Behavior on color { ColorAnimation { duration: 80 } }
+            }
         }
 
         Row {

@@ -8,7 +8,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 20
     implicitHeight: label.implicitHeight + 8
     radius: height / 2
-    color: Qt.rgba(ThemeScope.accent.r, ThemeScope.accent.g, ThemeScope.accent.b, 0.16)
+    color: FixedColours.withOpacity(ThemeScope.accent, 0.16)
 
     AppText {
         id: label

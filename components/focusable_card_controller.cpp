@@ -1,5 +1,36 @@
 #include "components/focusable_card_controller.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+// A focus scope that only groups focus for the toolkit: a loader, a list or
+// grid (any Flickable), or a control (a card: it takes focus from Tab).
+bool isInnerScope(const QQuickItem *item)
+{
+    return item->activeFocusOnTab() || item->inherits("QQuickLoader") || item->inherits("QQuickFlickable");
+}
+
+} // namespace
+
+bool autofocusWanted(QQuickItem *control)
+{
+    if (!control || !control->window())
+        return false;
+    QQuickItem *area = control->parentItem();
+    while (area && !(area->isFocusScope() && !isInnerScope(area)))
+        area = area->parentItem();
+    if (!area)
+        return true;
+    // Follow the area's focus down through the inner scopes: a control (or
+    // any plain item) holding it means the user is somewhere already.
+    QQuickItem *held = area->scopedFocusItem();
+    while (held && held->isFocusScope() && !held->activeFocusOnTab() && isInnerScope(held))
+        held = held->scopedFocusItem();
+    return held == nullptr;
+}
+
 FocusableCardController::FocusableCardController(QObject *parent)
     : QObject(parent), m_machine(makeOneShotTimer())
 {
@@ -29,9 +60,9 @@ void FocusableCardController::setKeysEnabled(bool on)
     emit configChanged();
 }
 
-bool FocusableCardController::keyPressed(int key, bool autoRepeat)
+bool FocusableCardController::keyPressed(int key, int modifiers, bool autoRepeat)
 {
-    return m_machine.handleKey(key, autoRepeat ? KeyPhase::repeat : KeyPhase::down);
+    return m_machine.handleKey(key, autoRepeat ? KeyPhase::repeat : KeyPhase::down, Qt::KeyboardModifiers(modifiers));
 }
 
 bool FocusableCardController::keyReleased(int key, bool autoRepeat)
@@ -47,4 +78,25 @@ bool FocusableCardController::keyReleased(int key, bool autoRepeat)
 void FocusableCardController::focusLost()
 {
     m_machine.focusLost();
+}
+
+void FocusableCardController::autofocus(QQuickItem *card)
+{
+    if (!card)
+        return;
+    QObject::disconnect(m_waitForWindow);
+    if (!card->window()) {
+        // Not shown yet (a dialog's content before it opens): decide when it is.
+        QPointer<QQuickItem> guard(card);
+        m_waitForWindow = connect(card, &QQuickItem::windowChanged, this, [this, guard](QQuickWindow *window) {
+            if (!window || !guard)
+                return;
+            QObject::disconnect(m_waitForWindow);
+            if (guard->isEnabled() && autofocusWanted(guard))
+                guard->forceActiveFocus(Qt::OtherFocusReason);
+        });
+        return;
+    }
+    if (autofocusWanted(card))
+        card->forceActiveFocus(Qt::OtherFocusReason);
 }

@@ -7,7 +7,17 @@
 #include "components/key_activation.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+class QQuickItem;
+
+// Whether an autofocus control that appears now may take the focus: only
+// when the focus area around it (its dialog, page or the window) holds no
+// focused control yet. Lists, loaders and cards are focus scopes for
+// technical reasons only and do not bound such an area, so a list that
+// rebuilds never takes the focus from the control the user is on.
+bool autofocusWanted(QQuickItem *control);
 
 class FocusableCardController : public QObject {
     Q_OBJECT
@@ -23,8 +33,11 @@ public:
     bool keysEnabled() const { return m_machine.enabled; }
     void setKeysEnabled(bool on);
 
-    Q_INVOKABLE bool keyPressed(int key, bool autoRepeat);
+    Q_INVOKABLE bool keyPressed(int key, int modifiers, bool autoRepeat);
     Q_INVOKABLE bool keyReleased(int key, bool autoRepeat);
+    // The card asks for the focus once, when it is first shown in a window
+    // (see autofocusWanted).
+    Q_INVOKABLE void autofocus(QQuickItem *card);
     Q_INVOKABLE void focusLost();
     Q_INVOKABLE bool isActivationKey(int key) const { return ::isActivationKey(key); }
 
@@ -38,4 +51,5 @@ signals:
 private:
     KeyActivationMachine m_machine;
     bool m_longPressEnabled = false;
+    QMetaObject::Connection m_waitForWindow;
 };

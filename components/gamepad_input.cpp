@@ -42,6 +42,10 @@ bool GamepadInput::start()
         return true;
     // SDL has no window of its own here: it must report buttons regardless.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // SDL would otherwise turn SIGINT and SIGTERM into a quit event of its
+    // own, which nothing here reads: Ctrl+C and SIGTERM would no longer end
+    // the app. The app handles both itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         AppLog::instance().warn(QStringLiteral("framework"),
                                 QStringLiteral("gamepad input unavailable: ") + QString::fromUtf8(SDL_GetError()));

@@ -13,6 +13,11 @@ bool isActivationKey(int qtKey)
     return qtKey == Qt::Key_Select || qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter;
 }
 
+Qt::KeyboardModifiers commandModifiers(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
 KeyActivationMachine::KeyActivationMachine(std::unique_ptr<OneShotTimer> timer) : m_timer(std::move(timer)) {}
 
 KeyActivationMachine::~KeyActivationMachine()
@@ -35,7 +40,7 @@ void KeyActivationMachine::focusLost()
     reset();
 }
 
-bool KeyActivationMachine::handleKey(int qtKey, KeyPhase phase)
+bool KeyActivationMachine::handleKey(int qtKey, KeyPhase phase, Qt::KeyboardModifiers modifiers)
 {
     if (!enabled || !isActivationKey(qtKey))
         return false;
@@ -43,6 +48,8 @@ bool KeyActivationMachine::handleKey(int qtKey, KeyPhase phase)
     if (!onLongPress) {
         // The plain activation path: every press and repeat taps.
         if (phase == KeyPhase::up)
+            return false;
+        if (commandModifiers(modifiers) != Qt::NoModifier)
             return false;
         if (auto tap = onTap)
             tap();

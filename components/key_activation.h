@@ -5,11 +5,17 @@
 
 #include "components/one_shot_timer.h"
 
+#include <Qt>
+
 #include <functional>
 #include <memory>
 
 // Select, Enter (Return), numpad Enter and the gamepad's A (delivered as Select).
 bool isActivationKey(int qtKey);
+
+// Control, Shift, Alt and Meta of `modifiers`: the keys that make a binding
+// another one. The keypad flag of numpad keys (and so num lock) is not one.
+Qt::KeyboardModifiers commandModifiers(Qt::KeyboardModifiers modifiers);
 
 enum class KeyPhase { down, repeat, up };
 
@@ -21,14 +27,16 @@ public:
     ~KeyActivationMachine();
 
     // Without a long-press action the activation keys run onTap on key down
-    // and on every repeat; with one, a short press taps on release and a
-    // 520 ms hold runs onLongPress once.
+    // and on every repeat, and only without Control, Shift, Alt or Meta (a
+    // modified Enter is some other binding's); with one, the card's own
+    // handler takes the activation keys as they come: a short press taps on
+    // release and a 520 ms hold runs onLongPress once.
     std::function<void()> onTap;
     std::function<void()> onLongPress;
     bool enabled = true;
 
     // True when the key was handled (the event stops here).
-    bool handleKey(int qtKey, KeyPhase phase);
+    bool handleKey(int qtKey, KeyPhase phase, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // A card that loses focus forgets its press: its hold timer must never
     // fire for a card that is no longer focused.
     void focusLost();

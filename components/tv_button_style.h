@@ -3,6 +3,8 @@
 // The looks of TvButton: which look a button takes and its colours for the
 // focused state, from the palette of the scope.
 
+#include "core/enums.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -11,7 +13,6 @@
 
 #include <optional>
 
-enum class TvBtnKind { gold, emerald, outline, glass };
 QString tvBtnKindText(TvBtnKind kind); // "TvBtnKind.gold", ...
 
 // An explicit kind wins; else primary gives gold, else the emerald flag

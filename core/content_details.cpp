@@ -1,7 +1,9 @@
 #include "core/content_details.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -306,6 +308,7 @@ QList<SeasonInfo> parseSeasonMap(JsonView object)
 QList<SeasonInfo> parseEpisodeList(JsonView list)
 {
     QList<SeasonInfo> seasons;
+    QHash<int, qsizetype> seasonAt;
     for (JsonView element : list.elements()) {
         if (!element.isObject())
             continue;
@@ -320,15 +323,17 @@ QList<SeasonInfo> parseEpisodeList(JsonView list)
         const auto parsed = seasonValue.isMissing() ? std::optional<qint64>(1) : parseIntText(valueText(seasonValue));
         const int number = parsed ? toIntClamped(*parsed) : 1;
 
-        auto season = std::find_if(seasons.begin(), seasons.end(),
-                                   [number](const SeasonInfo &s) { return s.number == number; });
-        if (season == seasons.end()) {
+        // Seasons by number, in order of first appearance; a reply may hold
+        // tens of thousands, so no search per episode.
+        auto at = seasonAt.constFind(number);
+        if (at == seasonAt.constEnd()) {
+            at = seasonAt.insert(number, seasons.size());
             seasons.append(SeasonInfo{QString::number(number), number, {}});
-            season = seasons.end() - 1;
         }
+        SeasonInfo &season = seasons[*at];
         if (episode->number < 1)
-            episode->number = int(season->episodes.size()) + 1;
-        season->episodes.append(*episode);
+            episode->number = int(season.episodes.size()) + 1;
+        season.episodes.append(*episode);
     }
     sortByNumber(seasons);
     return seasons;
@@ -421,10 +426,45 @@ std::optional<QDateTime> tryParseDate(const QString &text)
 {
     QString t = text.trimmed();
     // A blank between date and time is as good as the "T".
-    if (t.size() > 10 && t[10] == u' ')
-        t[10] = u'T';
-    const QDateTime parsed = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!parsed.isValid())
+    if (!t.contains(u'T')) {
+        const qsizetype blank = t.indexOf(u' ');
+        if (blank >= 0)
+            t[blank] = u'T';
+    }
+    // Extended or basic (compact) ISO-8601: a date, optionally a time with
+    // seconds and fraction, optionally an offset, which providers often
+    // write after a blank.
+    static const QRegularExpression iso(QStringLiteral(
+        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
+        "(?:[Tt](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    const QRegularExpressionMatch m = iso.match(t);
+    if (!m.hasMatch())
         return std::nullopt;
-    return parsed;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    int msec = 0;
+    if (!m.captured(7).isEmpty())
+        msec = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+    const QTime time(hour, minute, second, msec);
+    if (!time.isValid())
+        return std::nullopt;
+    if (m.captured(8).isEmpty())
+        return QDateTime(date, time, Qt::LocalTime);
+    int offsetSeconds = 0;
+    if (!m.captured(9).isEmpty()) {
+        const int hours = m.captured(10).toInt();
+        const int minutes = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 3600 + minutes * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
+    }
+    const QDateTime at(date, time, QTimeZone(offsetSeconds));
+    if (!at.isValid())
+        return std::nullopt;
+    return at.toLocalTime();
 }

@@ -58,7 +58,9 @@ struct ContentDetails {
 // The id of the first episode of a series-info reply, or none.
 std::optional<QString> firstEpisodeId(JsonView reply);
 
-// An ISO-8601 date-time, or none when the text is not one.
+// An ISO-8601 date-time in local time, or none when the text is not one:
+// extended or compact form, a blank in place of the "T", an offset (also
+// after a blank); without an offset the time is local.
 std::optional<QDateTime> tryParseDate(const QString &text);
 
 namespace details {

@@ -7,10 +7,18 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QStandardPaths>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -45,6 +53,30 @@ QString exceptionText(std::exception_ptr error)
     }
 }
 
+namespace {
+
+const QString kCrashLogName = QStringLiteral("tarvelion-crash.log");
+
+#ifndef Q_OS_WIN
+// The per-user runtime folder when it is usable: an absolute path to a
+// folder of ours that nobody else may enter. Read directly rather than
+// through QStandardPaths, which warns through the message handler (and so
+// the error hook that may be calling us) and falls back to /tmp.
+QString runtimeFolder()
+{
+    const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
+    if (dir.isEmpty() || !dir.startsWith('/'))
+        return {};
+    struct stat st {};
+    if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return {};
+    return QFile::decodeName(dir);
+}
+#endif
+
+} // namespace
+
 QString crashLogPath()
 {
     {
@@ -52,7 +84,19 @@ QString crashLogPath()
         if (!overridePath().isEmpty())
             return overridePath();
     }
-    return QDir::toNativeSeparators(QDir::tempPath() + QStringLiteral("/tarvelion-crash.log"));
+#ifdef Q_OS_WIN
+    // The per-user temporary folder (%TEMP% under the user's profile).
+    return QDir::toNativeSeparators(QDir::tempPath() + QLatin1Char('/') + kCrashLogName);
+#else
+    // Not the shared /tmp: there anyone could read the log, or put a link in
+    // its place before the app first writes it.
+    QString folder = runtimeFolder();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (folder.isEmpty())
+        return {}; // no home folder: no file entry
+    return folder + QLatin1Char('/') + kCrashLogName;
+#endif
 }
 
 void setCrashLogPathForTesting(const QString &path)
@@ -73,6 +117,54 @@ QString crashTimestamp(std::chrono::system_clock::time_point time)
         text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
     return text;
 }
+
+namespace {
+
+// Appends one record; failures are ignored (the console line and the AppLog
+// entry are already made).
+void appendRecord(const QString &path, const QByteArray &record)
+{
+#ifdef Q_OS_WIN
+    QFile file(path);
+    if (file.open(QIODevice::Append | QIODevice::WriteOnly)) {
+        file.write(record);
+        file.flush();
+    }
+#else
+    const QByteArray native = QFile::encodeName(path);
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash > 0) {
+        // A missing cache folder is made for this user alone.
+        const QByteArray folder = native.left(slash);
+        struct stat st {};
+        if (::stat(folder.constData(), &st) != 0) {
+            const qsizetype parent = folder.lastIndexOf('/');
+            if (parent > 0)
+                QDir().mkpath(QFile::decodeName(folder.left(parent)));
+            ::mkdir(folder.constData(), S_IRWXU);
+        }
+    }
+    // Owner-only, and never through a link put in the log's place.
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    const char *data = record.constData();
+    qsizetype left = record.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+    ::close(fd);
+#endif
+}
+
+} // namespace
 
 void logFatal(const QString &tag, const QString &error, const std::optional<QString> &stack) noexcept
 {
@@ -100,11 +192,7 @@ void logFatal(const QString &tag, const QString &error, const std::optional<QStr
             const QString path = crashLogPath();
             // One whole entry per append, even when several threads report at once.
             QMutexLocker lock(&fileMutex());
-            QFile file(path);
-            if (file.open(QIODevice::Append | QIODevice::WriteOnly)) {
-                file.write(record);
-                file.flush();
-            }
+            appendRecord(path, record);
         } catch (...) {
         }
     } catch (...) {

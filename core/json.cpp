@@ -78,8 +78,12 @@ std::optional<double> parseDouble(std::string_view s)
         s.remove_suffix(1);
     if (s.empty())
         return std::nullopt;
-    if (s.front() == '+')
+    // One sign at most: from_chars takes a "-" of its own, so "+-3" would pass.
+    if (s.front() == '+') {
         s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-')
+            return std::nullopt;
+    }
     double out = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), out);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size())
@@ -95,8 +99,11 @@ std::optional<qint64> parseInt(std::string_view s)
         s.remove_suffix(1);
     if (s.empty())
         return std::nullopt;
-    if (s.front() == '+')
+    if (s.front() == '+') {
         s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-')
+            return std::nullopt;
+    }
     qint64 out = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), out);
     if (res.ec == std::errc() && res.ptr == s.data() + s.size())

@@ -13,7 +13,25 @@ QHash<const QQmlEngine *, QPointer<LanguageScope>> &registry()
 }
 } // namespace
 
-LanguageScope::LanguageScope(QObject *parent) : QObject(parent) {}
+LocalisedTexts::LocalisedTexts(LanguageScope *scope) : QObject(scope), m_scope(scope) {}
+
+QString LocalisedTexts::tr(const QString &key, const QJSValue &params) const
+{
+    TextParams list;
+    if (params.isObject()) {
+        QJSValueIterator it(params);
+        while (it.hasNext()) {
+            it.next();
+            list.append({it.name(), it.value().toString()});
+        }
+    }
+    return lookupText(m_scope->language(), key, list);
+}
+
+LanguageScope::LanguageScope(QObject *parent) : QObject(parent), m_texts(new LocalisedTexts(this))
+{
+    QJSEngine::setObjectOwnership(m_texts, QJSEngine::CppOwnership);
+}
 
 LanguageScope *LanguageScope::create(QQmlEngine *qml, QJSEngine *)
 {
@@ -31,10 +49,6 @@ LanguageScope *LanguageScope::forEngine(QQmlEngine *engine)
     if (!slot) {
         auto *scope = new LanguageScope(engine);
         QJSEngine::setObjectOwnership(scope, QJSEngine::CppOwnership);
-        QJSValue self = engine->newQObject(scope);
-        QJSValue maker = engine->evaluate(QStringLiteral(
-            "(function (scope) { return function (key, params) { return scope.lookup(key, params); }; })"));
-        scope->m_trFunction = maker.call({self});
         QObject::connect(engine, &QObject::destroyed, [engine] { registry().remove(engine); });
         slot = scope;
     }
@@ -57,19 +71,6 @@ void LanguageScope::setLanguage(const QString &languageId)
         return;
     m_language = languageId;
     emit languageChanged();
-}
-
-QString LanguageScope::lookup(const QString &key, const QJSValue &params) const
-{
-    TextParams list;
-    if (params.isObject()) {
-        QJSValueIterator it(params);
-        while (it.hasNext()) {
-            it.next();
-            list.append({it.name(), it.value().toString()});
-        }
-    }
-    return lookupText(m_language, key, list);
 }
 
 QString tr(const QObject *context, const QString &key, const TextParams &params)

@@ -1,19 +1,39 @@
 #pragma once
 
 // The language of the running UI, handed to every text of the QML tree.
-// QML reads `LanguageScope.tr("key", {name: value})`: the call reads the `tr`
-// property first, so each binding re-evaluates when the language changes and
-// every text follows at once without a restart.
+// QML reads `LanguageScope.texts.tr("key", {name: value})`. A binding does
+// not see what a C++ call reads, so the lookup hangs off the `texts`
+// property: reading it makes each binding depend on the language, and every
+// text follows a change at once without a restart.
 
 #include "core/localisation.h"
 
 #include <QJSValue>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;
+
+class LanguageScope;
+
+// The texts of the scope's current language.
+class LocalisedTexts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Read LanguageScope.texts")
+public:
+    explicit LocalisedTexts(LanguageScope *scope);
+
+    // The text of `key` in the scope's language. `params` is a JS object whose
+    // members are replaced in their order.
+    Q_INVOKABLE QString tr(const QString &key, const QJSValue &params = QJSValue()) const;
+
+private:
+    LanguageScope *m_scope;
+};
 
 class LanguageScope : public QObject {
     Q_OBJECT
@@ -21,7 +41,7 @@ class LanguageScope : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
     Q_PROPERTY(bool rtl READ rtl NOTIFY languageChanged)
-    Q_PROPERTY(QJSValue tr READ trFunction NOTIFY languageChanged)
+    Q_PROPERTY(LocalisedTexts *texts READ texts NOTIFY languageChanged)
 
 public:
     // Not default-constructible, so QML takes the one scope of its engine from `create`.
@@ -38,18 +58,14 @@ public:
     // Notifies only when the id differs.
     void setLanguage(const QString &languageId);
 
-    // The text of `key` in the scope's language. `params` is a JS object whose
-    // members are replaced in their order.
-    Q_INVOKABLE QString lookup(const QString &key, const QJSValue &params = QJSValue()) const;
-
-    QJSValue trFunction() const { return m_trFunction; }
+    LocalisedTexts *texts() const { return m_texts; }
 
 signals:
     void languageChanged();
 
 private:
     QString m_language = QStringLiteral("en");
-    QJSValue m_trFunction;
+    LocalisedTexts *m_texts;
 };
 
 // The text of `key` in the language of the scope above `context`; English

@@ -27,6 +27,44 @@ bool isStreamKind(const QString &segment)
     return kinds.contains(segment.toLower());
 }
 
+// Masks what strict parsing could not reach: the user-info password and the
+// password segment of the kind/user/password path, found by the URL's
+// delimiters alone, then the secret query values. Radio lists append
+// "|User-Agent=...", providers leave "{", "^" or a stray "%" in paths, and
+// the app logs such URLs when it refuses them: their passwords must not
+// leave in clear because the URL is malformed.
+QString redactUnparsedUrl(const QString &text)
+{
+    QString out = text;
+    const qsizetype schemeEnd = out.indexOf(QLatin1String("://"));
+    if (schemeEnd > 0) {
+        const qsizetype authorityStart = schemeEnd + 3;
+        qsizetype authorityEnd = authorityStart;
+        while (authorityEnd < out.size() && out[authorityEnd] != u'/' && out[authorityEnd] != u'?'
+               && out[authorityEnd] != u'#')
+            ++authorityEnd;
+        const qsizetype at = out.lastIndexOf(u'@', authorityEnd - 1);
+        if (at >= authorityStart) {
+            const qsizetype colon = out.indexOf(u':', authorityStart);
+            if (colon >= 0 && colon < at) {
+                out.replace(colon + 1, at - colon - 1, kMask);
+                authorityEnd += kMask.size() - (at - colon - 1);
+            }
+        }
+        qsizetype pathEnd = authorityEnd;
+        while (pathEnd < out.size() && out[pathEnd] != u'?' && out[pathEnd] != u'#')
+            ++pathEnd;
+        if (authorityEnd < pathEnd) {
+            QStringList segments = out.mid(authorityEnd + 1, pathEnd - authorityEnd - 1).split(u'/');
+            if (segments.size() >= 3 && isStreamKind(segments.first())) {
+                segments[2] = kMask;
+                out.replace(authorityEnd + 1, pathEnd - authorityEnd - 1, segments.join(u'/'));
+            }
+        }
+    }
+    return redactSecretParams(out);
+}
+
 } // namespace
 
 QString redactSecretParams(const QString &text)
@@ -53,7 +91,7 @@ QString redactUrl(const QString &input)
         return input;
     QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
-        return redactSecretParams(trimmed);
+        return redactUnparsedUrl(trimmed);
 
     // A stream URL is kind/user/password[/file]: from three segments on the
     // third is the provider password.
@@ -101,8 +139,12 @@ QString redactUrl(const QString &input)
 
 QString sanitizeLogText(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("https?://[^\\s\\]>,;]+"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    // A URL ends at white space, "]", ">", "," or ";", except that a host in
+    // brackets (IPv6, with optional user info) is taken whole: cut at its "]",
+    // the rest of the URL with the stream password would stay unmasked.
+    static const QRegularExpression re(
+        QStringLiteral("https?://(?:[^\\s\\]>,;/?#@\\[]*@)?\\[[^\\s\\]/?#]*\\][^\\s\\]>,;]*|https?://[^\\s\\]>,;]+"),
+        QRegularExpression::CaseInsensitiveOption);
     if (!text.contains(QLatin1String("://")))
         return text;
     QString out;

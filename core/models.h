@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/enums.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 
-// The app stage that picks the root screen.
-enum class GateRoute { home, upload, maintenance };
 QString gateRouteText(GateRoute route); // "GateRoute.home", ...
 
 // One catalogue entry. Every field is text and never absent (empty when the

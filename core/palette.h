@@ -3,6 +3,7 @@
 // The named colour palettes of the app, the optional accent override and the
 // background-image rule. Colours are ARGB (QRgb).
 
+#include "core/fixed_colours.h"
 #include "core/palette_names.h"
 
 #include <QRgb>
@@ -31,18 +32,6 @@ struct Palette {
 
     bool operator==(const Palette &) const = default;
 };
-
-// Fixed colours shared by every screen.
-namespace UiColours {
-constexpr QRgb amber = 0xFFFFC107;
-constexpr QRgb amberDark = 0xFFE5A910;
-constexpr QRgb faintRing = 0x14FFFFFF;
-constexpr QRgb panelFill = 0xFF121826;
-constexpr QRgb bodyText = 0xFFF8FAFC;
-constexpr QRgb secondaryText = 0xFFB8C0CC;
-constexpr QRgb dialogBarrier = 0xCC05080E;
-constexpr QRgb emeraldFocus = 0xFF00A86B;
-} // namespace UiColours
 
 Palette navyPalette();
 Palette charcoalPalette();

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "core/enums.h"
+
 #include <QString>
 
 #include <optional>
 
-enum class PlayerStatus { idle, connecting, playing, buffering, reconnecting, error };
-enum class PlayerSurface { none, home, browse, player };
-enum class AspectMode { fit, fill, widescreen, fourThree };
-// The stored engine choice; playback always runs on libmpv whatever it says.
-enum class PlayerEngine { exoPlayer, vlc, libmpv };
+// PlayerStatus, PlayerSurface, AspectMode, PlayerEngine and TrackKind are in core/enums.h.
 
 // Trimmed, lower-cased; "vlc", "libvlc", "libmpv", "mpv" and "player 1" give
 // vlc, anything else (the empty text included) exoPlayer.

@@ -49,10 +49,14 @@ qint64 parseLooseInt(JsonView value)
     }
     if (value.isAbsentOrNull())
         return 0;
-    // Only a decimal integer counts here: "3.5" or "three" give 0.
+    // Only a decimal integer with at most one sign counts here: "3.5",
+    // "three" and "+-3" give 0.
     bool ok = false;
     const QString text = value.toText().trimmed();
-    const qint64 parsed = text.startsWith(u'+') ? text.mid(1).toLongLong(&ok, 10) : text.toLongLong(&ok, 10);
+    const bool plus = text.startsWith(u'+');
+    if (plus && (text.size() < 2 || !text[1].isDigit()))
+        return 0;
+    const qint64 parsed = (plus ? text.mid(1) : text).toLongLong(&ok, 10);
     return ok ? parsed : 0;
 }
 

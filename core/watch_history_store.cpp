@@ -34,10 +34,10 @@ QCoro::Task<void> WatchHistoryStore::load()
         AppLog::instance().warn(kTag, QStringLiteral("stored watch history holds no readable entry; starting empty"));
     // What was watched while the store was unreadable is newer than what it
     // holds.
-    for (const WatchEntry &entry : std::as_const(m_unsaved))
+    for (const WatchEntry &entry : m_unsaved.values())
         map.put(entry);
     trimWatchHistory(map, maxEntries);
-    m_unsaved.clear();
+    m_unsaved = {};
     m_map = map;
     m_loaded = true;
     emit changed();
@@ -49,8 +49,10 @@ QCoro::Task<void> WatchHistoryStore::upsert(WatchEntry entry)
     const WatchEntry stored = entry.resetIfFinished();
     m_map.put(stored);
     trimWatchHistory(m_map, maxEntries);
-    if (!m_loaded)
-        m_unsaved.append(stored);
+    if (!m_loaded) {
+        m_unsaved.put(stored);
+        trimWatchHistory(m_unsaved, maxEntries);
+    }
     emit changed();
     co_await persist();
 }

@@ -70,6 +70,9 @@ public:
     // The newest in-progress episode of each series, newest first, at most 20.
     QList<WatchEntry> continueSeries() const;
 
+    // Updates held back until a load succeeds (for tests and diagnostics).
+    qsizetype unsavedCount() const { return m_unsaved.size(); }
+
 signals:
     void changed();
 
@@ -79,6 +82,7 @@ private:
     PrefsStore *m_store = nullptr;
     bool m_loaded = false;
     WatchHistoryMap m_map;
-    // Updates made while the stored history could not be read.
-    QList<WatchEntry> m_unsaved;
+    // Updates made while the stored history could not be read: one per key
+    // (a movie saves every 5 s while it plays), at most maxEntries.
+    WatchHistoryMap m_unsaved;
 };

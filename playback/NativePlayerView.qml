@@ -5,14 +5,15 @@ import Tarvelion
 // is the controller's active surface and it is ready; otherwise black.
 Item {
     id: root
-    required property var controller
+    required property AppController controller
+    // An Enums.PlayerSurface.
     required property int surface
     property bool ready: true
     property real radius: 0
     // -1 follows the aspect mode; 0 contain, 1 stretch, 2 cover.
     property int fit: -1
     // The player's render output; the controller's unless a place gives one.
-    property var output: controller ? controller.videoOutput : null
+    property MpvVideoOutput output: controller ? controller.videoOutput : null
 
     NativePlayerViewState {
         id: state
@@ -25,7 +26,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#FF000000"
+        color: FixedColours.black
         radius: root.radius
         clip: true
 

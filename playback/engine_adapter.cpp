@@ -107,23 +107,45 @@ QCoro::Task<void> EngineAdapter::open(QString url, StreamHeaders headers, bool i
     }
     m_loadingUrl = *validated;
     m_liveMode = !isVod;
+    const quint64 sequence = ++m_loadSequence;
 
     QPointer<EngineAdapter> self(this);
     std::exception_ptr failure;
     try {
-        // The options and headers are issued first and the load right behind
-        // them; the engine applies its requests in the order they were made,
-        // so no round trip is spent waiting between them.
-        QCoro::Task<void> base = applyBaseStreamOptions(*this);
+        // libmpv may apply asynchronous requests in any order, so the load
+        // waits for the replies of the option writes and the header list: a
+        // stream must never open with the previous stream's options or without
+        // its headers. The writes of one wave are still issued back to back
+        // (each names another property); the VOD options rewrite some base
+        // ones, so they form a second wave behind the first.
         const PlayerPropertyList vodOptions = isVod ? vodStreamOptions() : PlayerPropertyList{};
-        QCoro::Task<void> vod = setProperties(vodOptions);
-        QCoro::Task<void> httpHeaders = setHttpHeaders(headers);
+        if (vodOptions.isEmpty()) {
+            QCoro::Task<void> base = applyBaseStreamOptions(*this);
+            QCoro::Task<void> httpHeaders = setHttpHeaders(headers);
+            // These never fail: each refused value is skipped.
+            co_await std::move(base);
+            co_await std::move(httpHeaders);
+        } else {
+            QCoro::Task<void> base = applyBaseStreamOptions(*this);
+            co_await std::move(base);
+            if (!self)
+                co_return;
+            QCoro::Task<void> vod = setProperties(vodOptions);
+            QCoro::Task<void> httpHeaders = setHttpHeaders(headers);
+            co_await std::move(vod);
+            co_await std::move(httpHeaders);
+        }
+        if (!self)
+            co_return;
+        // A newer open or a stop took over while the writes were answered:
+        // loading now would open this stream with the newer one's options
+        // and headers, after it.
+        if (sequence != m_loadSequence) {
+            AppLog::instance().info(kTag, QStringLiteral("skip superseded loadfile"));
+            co_return;
+        }
         const QString target = *validated;
         QCoro::Task<void> load = loadUrl(target);
-        // These never fail: each refused value is skipped.
-        co_await std::move(base);
-        co_await std::move(vod);
-        co_await std::move(httpHeaders);
         co_await std::move(load);
         if (!self)
             co_return;
@@ -190,6 +212,7 @@ QCoro::Task<void> EngineAdapter::setHttpHeaders(StreamHeaders headers)
 QCoro::Task<void> EngineAdapter::stop()
 {
     m_loadingUrl.reset();
+    ++m_loadSequence;
     co_await m_player->stop();
 }
 
@@ -304,7 +327,14 @@ std::optional<QString> validateStreamUrl(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
+    // Providers write URLs loosely ("|User-Agent=..." suffixes, "{", "^", a
+    // stray "%"), and the player takes them as written; a control character
+    // or a blank inside is refused: it would split a log line or a request.
+    for (const QChar c : trimmed) {
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return std::nullopt;
+    }
+    const QUrl url(trimmed, QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return std::nullopt;
     static const QStringList schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("rtmp"),

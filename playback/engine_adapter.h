@@ -31,8 +31,6 @@ struct EngineEvent {
     bool operator==(const EngineEvent &) const = default;
 };
 
-enum class TrackKind { audio, subtitle };
-
 // One row of the audio or subtitle chooser.
 struct TrackInfo {
     QString id;
@@ -117,6 +115,9 @@ private:
 
     std::unique_ptr<MediaPlayer> m_player;
     std::optional<QString> m_loadingUrl;
+    // Raised by every load sequence and every stop: a sequence whose number
+    // is no longer current has been taken over and must not load.
+    quint64 m_loadSequence = 0;
     bool m_liveMode = false;
     double m_rate = 1.0;
     QList<PlayerTrack> m_audioTracks;

@@ -67,6 +67,17 @@ void MpvVideoOutput::onUpdate(void *self)
     emit static_cast<MpvVideoOutput *>(self)->frameReady();
 }
 
+namespace {
+// Render thread: libmpv forbids calls that wait for its core there (the core
+// may itself be waiting for the next frame), so these writes are asynchronous;
+// their replies reach the player's event queue under the reply id 0, which
+// no request of the player uses.
+void setPropertyFromRenderThread(mpv_handle *handle, const char *name, const char *value)
+{
+    MpvLibrary::api().set_property_async(handle, 0, name, MPV_FORMAT_STRING, &value);
+}
+} // namespace
+
 bool MpvVideoOutput::ensureContext()
 {
     mpv_handle *handle = nullptr;
@@ -98,9 +109,8 @@ bool MpvVideoOutput::ensureContext()
     }
     // Only now may the player draw through libmpv's render interface. The
     // view sizes the picture itself, so the player fills whatever it gets.
-    const MpvFunctions &api = MpvLibrary::api();
-    api.set_property_string(handle, "keepaspect", "no");
-    api.set_property_string(handle, "vo", "libmpv");
+    setPropertyFromRenderThread(handle, "keepaspect", "no");
+    setPropertyFromRenderThread(handle, "vo", "libmpv");
     return true;
 }
 
@@ -151,7 +161,7 @@ void MpvVideoOutput::releaseContext()
     }
     // Without a context the player must not keep a libmpv video output.
     if (handle)
-        MpvLibrary::api().set_property_string(handle, "vo", "null");
+        setPropertyFromRenderThread(handle, "vo", "null");
 }
 
 void MpvVideoOutput::detach()

@@ -15,14 +15,14 @@ ScreenFrame {
         AppText {
             objectName: "pageTitle"
             width: parent.width
-            text: LanguageScope.tr("maint_title")
+            text: LanguageScope.texts.tr("maint_title")
             font.pixelSize: 40
             font.weight: Font.ExtraBold
         }
         AppText {
             width: parent.width
-            text: LanguageScope.tr("maint_sub")
-            color: "#FFB8C0CC"
+            text: LanguageScope.texts.tr("maint_sub")
+            color: FixedColours.secondaryText
             font.pixelSize: 20
         }
     }

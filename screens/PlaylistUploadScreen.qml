@@ -12,7 +12,7 @@ ScreenFrame {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        text: LanguageScope.tr("upload_title")
+        text: LanguageScope.texts.tr("upload_title")
         font.pixelSize: 40
         font.weight: Font.ExtraBold
     }

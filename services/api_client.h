@@ -81,13 +81,17 @@ public:
     // Accept "application/json". Fails with EpgAborted when the guide
     // generation moved on meanwhile (a stream open replaced the client),
     // otherwise with the transport or decoding failure. The reply when it is
-    // a JSON object; an empty object for any other JSON value.
+    // a JSON object; an empty object for any other JSON value. A cancelled
+    // token ends the request; the reply body may hold `maxBodyBytes`.
     QCoro::Task<JsonDoc> callEpgAction(QString action, QList<QPair<QString, QString>> params, QString password,
-                                       QString userName);
+                                       QString userName, std::shared_ptr<HttpCancelToken> cancel = {},
+                                       qint64 maxBodyBytes = ReplyLimit::small);
     // "get_short_epg" with "stream_id" and "limit" "10".
-    QCoro::Task<JsonDoc> getShortEpg(QString password, QString channelId, QString userName);
+    QCoro::Task<JsonDoc> getShortEpg(QString password, QString channelId, QString userName,
+                                     std::shared_ptr<HttpCancelToken> cancel = {});
     // "get_simple_data_table" with "stream_id" (the channel's full table).
-    QCoro::Task<JsonDoc> getSimpleDataTable(QString password, QString channelId, QString userName);
+    QCoro::Task<JsonDoc> getSimpleDataTable(QString password, QString channelId, QString userName,
+                                            std::shared_ptr<HttpCancelToken> cancel = {});
 
     // ---- playlist selection (provider_playlist_select.cpp) ----
     // POST of {"mac", "playlist_id"}; fails with "playlist select failed (<status>)"

@@ -16,8 +16,8 @@ public:
     using CredentialsSource = std::function<ProviderCredentials()>;
     ApiEpgCalls(std::shared_ptr<ApiClient> api, CredentialsSource credentials);
 
-    QCoro::Task<JsonDoc> getShortEpg(QString channelId) override;
-    QCoro::Task<JsonDoc> getSimpleDataTable(QString channelId) override;
+    QCoro::Task<JsonDoc> getShortEpg(QString channelId, std::shared_ptr<HttpCancelToken> cancel = {}) override;
+    QCoro::Task<JsonDoc> getSimpleDataTable(QString channelId, std::shared_ptr<HttpCancelToken> cancel = {}) override;
     void resetEpgClient() override;
 
 private:

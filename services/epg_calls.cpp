@@ -38,14 +38,17 @@ QCoro::Task<void> runCall(QCoro::Task<JsonDoc> call, std::shared_ptr<CallState> 
 
 } // namespace
 
-QCoro::Task<JsonDoc> withEpgTimeout(QCoro::Task<JsonDoc> call, int timeoutMs)
+QCoro::Task<JsonDoc> withEpgTimeout(QCoro::Task<JsonDoc> call, int timeoutMs, std::shared_ptr<HttpCancelToken> cancel)
 {
     auto state = std::make_shared<CallState>();
     runCall(std::move(call), state);
     if (!state->finished) {
         const auto done = co_await qCoro(state->notifier.get(), &CallDone::done, std::chrono::milliseconds(timeoutMs));
-        if (!done && !state->finished)
+        if (!done && !state->finished) {
+            if (cancel)
+                cancel->cancel(QStringLiteral("no guide reply within %1 ms").arg(timeoutMs));
             throw EpgTimeout();
+        }
     }
     if (state->error)
         std::rethrow_exception(state->error);
@@ -56,7 +59,8 @@ QCoro::Task<EpgListing> fetchShortEpgListing(std::shared_ptr<EpgCalls> calls, QS
 {
     std::exception_ptr failure;
     try {
-        const JsonDoc reply = co_await withEpgTimeout(calls->getShortEpg(channelId), timeoutMs);
+        const auto cancel = HttpCancelToken::create();
+        const JsonDoc reply = co_await withEpgTimeout(calls->getShortEpg(channelId, cancel), timeoutMs, cancel);
         co_return parseEpgListing(channelId, reply.root());
     } catch (...) {
         failure = std::current_exception();
@@ -75,7 +79,8 @@ QCoro::Task<EpgListing> fetchFullEpgListing(std::shared_ptr<EpgCalls> calls, QSt
         co_return shortListing;
     std::exception_ptr failure;
     try {
-        const JsonDoc reply = co_await withEpgTimeout(calls->getSimpleDataTable(channelId), timeoutMs);
+        const auto cancel = HttpCancelToken::create();
+        const JsonDoc reply = co_await withEpgTimeout(calls->getSimpleDataTable(channelId, cancel), timeoutMs, cancel);
         const EpgListing table = parseEpgListing(channelId, reply.root());
         co_return mergeEpgListings(channelId, {shortListing, table});
     } catch (...) {

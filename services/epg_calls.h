@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "services/epg_types.h"
+#include "services/http_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -17,10 +18,12 @@
 class EpgCalls {
 public:
     virtual ~EpgCalls() = default;
-    // "get_short_epg" with "stream_id" and "limit" "10".
-    virtual QCoro::Task<JsonDoc> getShortEpg(QString channelId) = 0;
+    // "get_short_epg" with "stream_id" and "limit" "10". A cancelled token
+    // ends the request in flight.
+    virtual QCoro::Task<JsonDoc> getShortEpg(QString channelId, std::shared_ptr<HttpCancelToken> cancel = {}) = 0;
     // "get_simple_data_table" with "stream_id" (the channel's full table).
-    virtual QCoro::Task<JsonDoc> getSimpleDataTable(QString channelId) = 0;
+    virtual QCoro::Task<JsonDoc> getSimpleDataTable(QString channelId,
+                                                    std::shared_ptr<HttpCancelToken> cancel = {}) = 0;
     // EPG generation + 1 and a fresh EPG client: calls still running end as
     // EpgAborted.
     virtual void resetEpgClient() = 0;
@@ -35,8 +38,10 @@ public:
 };
 
 // Waits for `call` at most `timeoutMs`; throws EpgTimeout when it takes
-// longer (the call itself is left to end on its own).
-QCoro::Task<JsonDoc> withEpgTimeout(QCoro::Task<JsonDoc> call, int timeoutMs = kEpgCallTimeoutMs);
+// longer, and then cancels `cancel`, the token the call's request carries,
+// so that the request ends too rather than download on unseen.
+QCoro::Task<JsonDoc> withEpgTimeout(QCoro::Task<JsonDoc> call, int timeoutMs = kEpgCallTimeoutMs,
+                                    std::shared_ptr<HttpCancelToken> cancel = {});
 
 // The listing of a short EPG call: EpgAborted passes on, any other failure
 // (time-out included) gives an empty listing.

@@ -1,9 +1,10 @@
 #include "services/epg_parsing.h"
 
+#include "core/content_details.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
-#include <QTimeZone>
 
 #include <algorithm>
 
@@ -75,51 +76,13 @@ QDateTime epgEpochToLocal(qint64 value)
 
 std::optional<QDateTime> parseEpgTimeText(const QString &raw)
 {
-    QString text = raw.trimmed();
+    const QString text = raw.trimmed();
     if (text.isEmpty() || text == QLatin1String("null") || text == QLatin1String("0"))
         return std::nullopt;
     if (const auto whole = parseWholeNumber(text); whole && *whole > kEpochTextAbove)
         return epgEpochToLocal(*whole);
-    if (!text.contains(QLatin1Char('T'))) {
-        const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        if (blank >= 0)
-            text[blank] = QLatin1Char('T');
-    }
-    // Extended or basic ISO-8601: a date, optionally a time with seconds and
-    // fraction, optionally an offset (a blank may precede it).
-    static const QRegularExpression iso(QStringLiteral(
-        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
-        "(?:[Tt](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
-        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
-    const QRegularExpressionMatch m = iso.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
-    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
-    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-    int msec = 0;
-    if (!m.captured(7).isEmpty())
-        msec = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
-    const QTime time(hour, minute, second, msec);
-    if (!time.isValid())
-        return std::nullopt;
-    if (m.captured(8).isEmpty())
-        return QDateTime(date, time, Qt::LocalTime);
-    int offsetSeconds = 0;
-    if (!m.captured(9).isEmpty()) {
-        const int hours = m.captured(10).toInt();
-        const int minutes = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        offsetSeconds = (hours * 3600 + minutes * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
-    }
-    const QDateTime at(date, time, QTimeZone(offsetSeconds));
-    if (!at.isValid())
-        return std::nullopt;
-    return at.toLocalTime();
+    // The first blank stands for the "T" when there is none.
+    return tryParseDate(text);
 }
 
 std::optional<QDateTime> parseEpgTime(JsonView value)

@@ -113,7 +113,11 @@ QCoro::Task<void> EpgService::runFetch(QString channelId)
         co_return;
     }
 
-    if (result) {
+    if (waiter->generation < m_clearedAt) {
+        // The guide of a catalogue cleared meanwhile: the same stream id may
+        // now name another channel, so none of it reaches the new cache.
+        waiter->complete(EpgListing::empty(channelId, now()));
+    } else if (result) {
         store(*result);
         waiter->complete(*result);
     } else if (!isEpgAborted(failure)) {
@@ -181,6 +185,7 @@ void EpgService::clear()
     cancelPending();
     m_cache.clear();
     m_order.clear();
+    m_clearedAt = ++m_generation;
 }
 
 void EpgService::supersedeInFlight()

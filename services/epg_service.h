@@ -46,7 +46,9 @@ public:
     // Answers every queued request at once from the cache or with an empty
     // listing (not stored). Fetches in flight go on.
     void cancelPending();
-    // cancelPending, then the cache is emptied.
+    // cancelPending, then the cache is emptied. Fetches in flight belong to
+    // the catalogue that went (a playlist switch): a new request does not
+    // join them, and what they bring is not stored.
     void clear();
     // A stream open replaced the EPG client: the fetches now in flight will
     // end as EpgAborted, so a new request must not join them (it would get an
@@ -81,5 +83,7 @@ private:
     QHash<QString, EpgFetch> m_fetchers;
     int m_inFlight = 0;
     quint64 m_generation = 0;
+    // The generation of the last clear: waiters older than it are orphans.
+    quint64 m_clearedAt = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

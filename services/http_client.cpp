@@ -146,22 +146,24 @@ QCoro::Task<void> HttpResponse::discardBody() const
     }
 }
 
-QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers)
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers, qint64 maxBodyBytes)
 {
     HttpRequest r;
     r.method = "GET";
     r.url = std::move(url);
     r.headers = std::move(headers);
+    r.maxBodyBytes = maxBodyBytes;
     return send(std::move(r));
 }
 
-QCoro::Task<HttpResponse> HttpClient::post(QUrl url, HttpHeaders headers, QByteArray body)
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, HttpHeaders headers, QByteArray body, qint64 maxBodyBytes)
 {
     HttpRequest r;
     r.method = "POST";
     r.url = std::move(url);
     r.headers = std::move(headers);
     r.body = std::move(body);
+    r.maxBodyBytes = maxBodyBytes;
     return send(std::move(r));
 }
 
@@ -187,12 +189,15 @@ HttpRequest cloneRequest(const HttpRequest &request, const QUrl &url)
     copy.maxRedirects = 5;
     copy.persistentConnection = true;
     copy.cancel = request.cancel;
+    copy.maxBodyBytes = request.maxBodyBytes;
     return copy;
 }
 
 // ---- the platform client ----
 
 namespace {
+
+constexpr qint64 kReadAheadBytes = qint64(1) << 20;
 
 // HTTP statuses that QNetworkReply reports as errors; the reply itself is fine.
 bool isStatusError(QNetworkReply::NetworkError e)
@@ -242,12 +247,16 @@ bool isFollowedRedirect(int status, const QNetworkReply *reply, bool follow)
 // ended, and whether we cut it ourselves (and why).
 class ReplyState : public QObject {
 public:
-    ReplyState(QNetworkReply *r, bool follow, int inactivityMs, std::shared_ptr<HttpCancelToken> token)
-        : reply(r), m_follow(follow), m_inactivityMs(inactivityMs), m_token(std::move(token))
+    ReplyState(QNetworkReply *r, bool follow, int inactivityMs, qint64 maxBody, std::shared_ptr<HttpCancelToken> token)
+        : reply(r), m_follow(follow), m_inactivityMs(inactivityMs), m_maxBody(maxBody), m_token(std::move(token))
     {
         connect(r, &QNetworkReply::metaDataChanged, this, &ReplyState::onMetaData);
+        // The body is taken as it arrives, so that its bound holds while it
+        // is still on its way (the platform would otherwise buffer all of it).
+        connect(r, &QIODevice::readyRead, this, &ReplyState::drain);
         connect(r, &QNetworkReply::finished, this, &ReplyState::onFinished);
         connect(r, &QObject::destroyed, this, [this] {
+            reply = nullptr;
             if (!finished)
                 abortWith(HttpFailureKind::cancelled, QStringLiteral("the client was closed"));
         });
@@ -274,18 +283,7 @@ public:
         }
     }
 
-    ~ReplyState() override
-    {
-        if (reply) {
-            reply->disconnect(this);
-            // A reply that already reported an error status (its body left
-            // unread) is only deleted, which ends it: aborting it first would
-            // report a second error.
-            if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
-                reply->abort();
-            reply->deleteLater();
-        }
-    }
+    ~ReplyState() override { release(); }
 
     void abortWith(HttpFailureKind kind, const QString &message)
     {
@@ -293,9 +291,7 @@ public:
             return;
         aborted = std::make_pair(kind, message);
         m_timer.stop();
-        if (reply && reply->isRunning()) {
-            reply->abort(); // emits finished
-        }
+        release();
         if (!finished) {
             finished = true;
             headReady = true;
@@ -313,6 +309,35 @@ public:
         return HttpError(classify(reply->error()), reply->errorString());
     }
 
+    // Lets go of the reply, which ends its transfer. Never through abort():
+    // the platform reports a reply's own error (an error status, a broken
+    // transfer) through a queued call that may still be on its way, and an
+    // abort before it makes that a second error, which it warns about.
+    // Deleting the reply cuts the transfer and drops the queued call.
+    void release()
+    {
+        if (QNetworkReply *r = reply.data()) {
+            reply = nullptr;
+            r->disconnect(this);
+            r->deleteLater();
+        }
+    }
+
+    // Takes what has arrived of the body; past the bound the reply fails.
+    void drain()
+    {
+        if (!reply || aborted)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty())
+            return;
+        if (m_maxBody > 0 && body.size() + chunk.size() > m_maxBody) {
+            failOverLimit();
+            return;
+        }
+        body += chunk;
+    }
+
     bool hasStatus() const
     {
         return reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -328,6 +353,8 @@ public:
     }
 
     QPointer<QNetworkReply> reply;
+    // The body read so far.
+    QByteArray body;
     bool headReady = false;
     bool finished = false;
     std::optional<std::pair<HttpFailureKind, QString>> aborted;
@@ -361,6 +388,25 @@ private:
             return; // the platform follows redirects on its own
         headReady = true;
         notify();
+        // A body announced above the bound fails at once, as the body's own
+        // failure (the head has been handed out).
+        if (finished || !reply || m_maxBody <= 0)
+            return;
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > m_maxBody)
+            failOverLimit();
+        else if (known && announced > 0)
+            body.reserve(announced);
+    }
+
+    void failOverLimit()
+    {
+        const QString why = QStringLiteral("reply body larger than %1 bytes").arg(m_maxBody);
+        if (!finished)
+            abortWith(HttpFailureKind::client, why);
+        else if (!aborted)
+            aborted = std::make_pair(HttpFailureKind::client, why);
     }
 
     void onFinished()
@@ -375,6 +421,7 @@ private:
 
     bool m_follow;
     int m_inactivityMs;
+    qint64 m_maxBody; // 0: no bound
     std::shared_ptr<HttpCancelToken> m_token;
     QTimer m_timer;
     std::coroutine_handle<> m_waiter;
@@ -382,10 +429,11 @@ private:
 
 using ReplyStatePtr = std::shared_ptr<ReplyState>;
 
-ReplyStatePtr makeState(QNetworkReply *reply, bool follow, int inactivityMs, std::shared_ptr<HttpCancelToken> token)
+ReplyStatePtr makeState(QNetworkReply *reply, bool follow, int inactivityMs, qint64 maxBody,
+                        std::shared_ptr<HttpCancelToken> token)
 {
     // Deleted later: the last owner may let go from inside one of its signals.
-    return ReplyStatePtr(new ReplyState(reply, follow, inactivityMs, std::move(token)),
+    return ReplyStatePtr(new ReplyState(reply, follow, inactivityMs, maxBody, std::move(token)),
                          [](ReplyState *s) { s->deleteLater(); });
 }
 
@@ -406,9 +454,11 @@ public:
     {
         const ReplyStatePtr state = m_state;
         co_await waitUntil(state, &ReplyState::finished);
+        if (!state->transferFailed())
+            state->drain();
         if (state->transferFailed())
             throw state->failure();
-        co_return state->reply->readAll();
+        co_return std::exchange(state->body, QByteArray());
     }
 
 private:
@@ -501,7 +551,14 @@ QCoro::Task<HttpResponse> PlatformHttpClient::send(HttpRequest request)
     else
         reply = nam->sendCustomRequest(qr, method, request.body);
 
-    const ReplyStatePtr state = makeState(reply, request.followRedirects, m_inactivityTimeoutMs, request.cancel);
+    // Flow control: the platform's network thread reads no further ahead of
+    // us than this. Without it the thread reads a fast endless body into the
+    // event queue faster than it can be cut, whatever the body's bound.
+    reply->setReadBufferSize(kReadAheadBytes);
+
+    // A HEAD reply announces the size of a body it does not carry.
+    const qint64 maxBody = method == "HEAD" ? 0 : request.maxBodyBytes;
+    const ReplyStatePtr state = makeState(reply, request.followRedirects, m_inactivityTimeoutMs, maxBody, request.cancel);
     m_impl->inFlight.removeAll(QPointer<ReplyState>());
     m_impl->inFlight.append(QPointer<ReplyState>(state.get()));
 

@@ -19,6 +19,19 @@
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// The most a reply body may hold, by what a call can legitimately carry.
+namespace ReplyLimit {
+// Device registration and playlists, playlist selection, the remote theme,
+// the short guide of one channel.
+inline constexpr qint64 small = qint64(4) << 20;
+// The details of one movie or series, the full guide table of one channel,
+// the radio directory.
+inline constexpr qint64 medium = qint64(32) << 20;
+// One catalogue list of the provider (a 220,000-item catalogue is under
+// 100 MiB in all).
+inline constexpr qint64 large = qint64(192) << 20;
+} // namespace ReplyLimit
+
 // Why a request produced no reply.
 enum class HttpFailureKind {
     timeout,   // the client gave up waiting for data from the server
@@ -86,6 +99,10 @@ struct HttpRequest {
     int maxRedirects = 5;
     bool persistentConnection = true;
     std::shared_ptr<HttpCancelToken> cancel;
+    // The most the reply body may hold (0: no bound). The body is read as it
+    // arrives; past the bound, or when the head announces more, the request
+    // is cut and reading the body fails with HttpFailureKind::client.
+    qint64 maxBodyBytes = ReplyLimit::small;
 
     QByteArray header(const QByteArray &name) const;
 };
@@ -140,8 +157,9 @@ public:
     virtual void close() = 0;
     virtual bool isClosed() const = 0;
 
-    QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {});
-    QCoro::Task<HttpResponse> post(QUrl url, HttpHeaders headers, QByteArray body);
+    QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {}, qint64 maxBodyBytes = ReplyLimit::small);
+    QCoro::Task<HttpResponse> post(QUrl url, HttpHeaders headers, QByteArray body,
+                                   qint64 maxBodyBytes = ReplyLimit::small);
     QCoro::Task<HttpResponse> head(QUrl url, HttpHeaders headers = {});
 };
 
@@ -168,7 +186,7 @@ private:
 
 // A copy of `request` aimed at `url`: the request itself when the URL is the
 // same; otherwise the same method, headers and body, following at most 5
-// redirects on a persistent connection.
+// redirects on a persistent connection, with the same cancel token and body bound.
 HttpRequest cloneRequest(const HttpRequest &request, const QUrl &url);
 
 // ---- URLs ----

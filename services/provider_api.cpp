@@ -34,9 +34,9 @@ JsonDoc emptyJsonList()
     return JsonDoc::parse(std::string_view("[]"));
 }
 
-QCoro::Task<JsonDoc> providerReply(std::shared_ptr<HttpClient> client, QString action, QUrl url)
+QCoro::Task<JsonDoc> providerReply(std::shared_ptr<HttpClient> client, QString action, QUrl url, qint64 maxBodyBytes)
 {
-    const HttpResponse response = co_await client->get(url, jsonAcceptHeader());
+    const HttpResponse response = co_await client->get(url, jsonAcceptHeader(), maxBodyBytes);
     if (response.status() >= 400) {
         co_await response.discardBody();
         throw ProviderStatusError(action, response.status());
@@ -66,7 +66,8 @@ QUrl ApiClient::providerUrl(const QString &action, const QList<QPair<QString, QS
 QCoro::Task<JsonDoc> ApiClient::fetchList(QString action, QString password, QString userName)
 {
     const QUrl url = providerUrl(action, {}, password, userName);
-    const JsonDoc doc = co_await providerReply(m_main, action, url);
+    // A catalogue list: the largest replies of the app.
+    const JsonDoc doc = co_await providerReply(m_main, action, url, ReplyLimit::large);
     co_return doc.root().isArray() ? doc : emptyJsonList();
 }
 
@@ -87,6 +88,7 @@ QCoro::Task<JsonDoc> ApiClient::callAction(QString action, QList<QPair<QString, 
                                            QString userName)
 {
     const QUrl url = providerUrl(action, params, password, userName);
-    const JsonDoc doc = co_await providerReply(m_main, action, url);
+    // The details of one movie or series, with all its episodes.
+    const JsonDoc doc = co_await providerReply(m_main, action, url, ReplyLimit::medium);
     co_return objectOrEmpty(doc);
 }

@@ -12,7 +12,6 @@
 #include <numeric>
 #include <vector>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <unordered_map>
 
@@ -188,9 +187,10 @@ QString providerRatingText(JsonView value)
     double rounded = std::round(tenths);
     const bool exactTie = std::fmod(v * 4, 1.0) == 0 && std::fmod(v * 2, 1.0) != 0;
     if (!exactTie) {
+        // Not printf: under a German locale it writes "7,1".
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.1f", v);
-        QString text = QString::fromLatin1(buf);
+        const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+        QString text = QString::fromLatin1(buf, written.ptr - buf);
         if (text.endsWith(QLatin1String(".0")))
             text.chop(2);
         return text;

@@ -24,7 +24,7 @@ QCoro::Task<QList<StreamItem>> ApiClient::fetchRadioDirectory()
     std::shared_ptr<HttpClient> client = m_main;
     QList<StreamItem> stations;
     try {
-        const HttpResponse response = co_await client->get(url, jsonAcceptHeader());
+        const HttpResponse response = co_await client->get(url, jsonAcceptHeader(), ReplyLimit::medium);
         const QByteArray body = co_await response.readBody();
         const QByteArray contentType = response.header("Content-Type");
         const JsonDoc doc = parseReplyJson(contentType, body);

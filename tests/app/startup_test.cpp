@@ -7,10 +7,15 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QQuickView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 QCoro::Task<void> failingOriginSelection()
@@ -59,6 +64,46 @@ TEST(Startup, FailedStepsEndTheStartWithAnExitCode)
         EXPECT_NE(console.find("[Tarvelion][FATAL] [startup]"), std::string::npos) << c.name;
     }
     setCrashLogPathForTesting({});
+}
+
+// SIGINT and SIGTERM end the app (here: a loop standing in for it) after the
+// step that stops playback, or after the grace time when that step takes too
+// long; the end runs once.
+TEST(Startup, TerminationSignalsEndTheLoopCleanly)
+{
+    struct Case {
+        const char *name;
+        int signal;
+        int stopMs;
+    } cases[] = {{"SIGINT", SIGINT, 20}, {"SIGTERM", SIGTERM, 20}, {"SIGTERM, stop outlasts the grace", SIGTERM, 1500}};
+    for (const Case &c : cases) {
+        struct Flags {
+            bool started = false, ended = false;
+        };
+        auto flags = std::make_shared<Flags>();
+        const int stopMs = c.stopMs;
+        auto stop = [flags, stopMs]() -> QCoro::Task<void> {
+            flags->started = true;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(stopMs));
+            flags->ended = true;
+        };
+        QEventLoop loop;
+        ASSERT_TRUE(installTerminationSignals(stop, [&loop] { loop.exit(0); }, std::chrono::milliseconds(300)))
+            << c.name;
+        QTimer::singleShot(5000, &loop, [&] { loop.exit(99); });
+        QTimer::singleShot(0, &loop, [&] { std::raise(c.signal); });
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(loop.exec(), 0) << c.name;
+        const qint64 took = t.elapsed();
+        EXPECT_TRUE(flags->started) << c.name;
+        EXPECT_EQ(flags->ended, c.stopMs < 300) << c.name;
+        EXPECT_LT(took, 1000) << c.name;
+        // The slow stop finishes before its flags go.
+        for (int i = 0; i < 300 && !flags->ended; ++i)
+            spinFor(10);
+    }
+    uninstallTerminationSignalsForTesting();
 }
 
 TEST(BuildSettingsTest, JsonOverridesKnownKeysAndRefusesMalformedFiles)

@@ -18,26 +18,18 @@
 
 #include <gtest/gtest.h>
 
-TEST(UiRoot, StageTable)
+TEST(UiRoot, SplashOnlyWhileTheFirstLoadRuns)
 {
     struct Case {
-        bool loading, initialised;
-        GateRoute route;
-        const char *screen;
+        bool loading, initialised, booting;
     } cases[] = {
-        {true, false, GateRoute::home, "SplashScreen"},         {true, false, GateRoute::maintenance, "SplashScreen"},
-        {false, false, GateRoute::upload, "PlaylistUploadScreen"}, // not loading: no splash
-        {false, true, GateRoute::home, "HomeScreen"},           {false, true, GateRoute::upload, "PlaylistUploadScreen"},
-        {false, true, GateRoute::maintenance, "MaintenanceScreen"},
-        {true, true, GateRoute::upload, "PlaylistUploadScreen"}, // a reload never shows the splash again
+        {true, false, true},
+        {false, false, false}, // not loading: no splash
+        {false, true, false},
+        {true, true, false}, // a reload never shows the splash again
     };
-    for (const Case &c : cases) {
-        const bool booting = RootAppState::bootingFor(c.loading, c.initialised);
-        EXPECT_EQ(RootAppState::screenFor(booting, c.route), QString::fromLatin1(c.screen))
-            << c.loading << c.initialised << int(c.route);
-    }
-    EXPECT_EQ(RootAppState::sourceFor("SplashScreen"), QUrl("qrc:/Tarvelion/app/SplashScreen.qml"));
-    EXPECT_EQ(RootAppState::sourceFor("MaintenanceScreen"), QUrl("qrc:/Tarvelion/screens/MaintenanceScreen.qml"));
+    for (const Case &c : cases)
+        EXPECT_EQ(RootAppState::bootingFor(c.loading, c.initialised), c.booting) << c.loading << c.initialised;
 }
 
 namespace {
@@ -73,10 +65,15 @@ struct RootFixture {
         return QTest::qWaitFor([&] { return !state->booting(); }, 5000);
     }
     QQuickItem *root() const { return view.rootObject(); }
-    QString stageSource() const
+    // The QML type of the screen the first page shows ("HomeScreen", ...).
+    QString stageScreen() const
     {
         QObject *loader = root()->findChild<QObject *>("stageLoader");
-        return loader ? loader->property("source").toUrl().toString() : QString();
+        QObject *screen = loader ? loader->property("item").value<QObject *>() : nullptr;
+        if (!screen)
+            return {};
+        const QString type = QString::fromLatin1(screen->metaObject()->className());
+        return type.left(type.indexOf(QLatin1String("_QML")));
     }
     QVariant eval(const QString &js)
     {
@@ -94,11 +91,19 @@ TEST(UiRoot, SplashThenTheStagesScreen)
     f.attach();
     ASSERT_TRUE(f.root());
     EXPECT_TRUE(f.state->booting());
-    EXPECT_EQ(f.stageSource(), "qrc:/Tarvelion/app/SplashScreen.qml");
+    EXPECT_EQ(f.stageScreen(), "SplashScreen");
     f.state->start();
     ASSERT_TRUE(f.waitBooted());
     EXPECT_EQ(f.state->route(), GateRoute::maintenance);
-    EXPECT_EQ(f.stageSource(), "qrc:/Tarvelion/screens/MaintenanceScreen.qml");
+    EXPECT_EQ(f.stageScreen(), "MaintenanceScreen");
+    // Views name the stage as C++ does.
+    EXPECT_TRUE(f.eval("root.controller.gateRoute === Enums.GateRoute.maintenance").toBool());
+    EXPECT_TRUE(f.eval("root.rootState.route === Enums.GateRoute.maintenance").toBool());
+    EXPECT_FALSE(f.eval("root.rootState.route === Enums.GateRoute.home").toBool());
+    EXPECT_TRUE(f.eval("root.controller.status === Enums.PlayerStatus.idle").toBool());
+    // Every stage screen is given the controller of the run.
+    EXPECT_EQ(f.eval("navigator.currentItem.children[0].item.controller").value<AppController *>(),
+              f.state->controller());
 }
 
 TEST(UiRoot, FailedFirstLoadStillEndsOnHome)
@@ -108,7 +113,7 @@ TEST(UiRoot, FailedFirstLoadStillEndsOnHome)
     f.attach();
     f.state->start();
     ASSERT_TRUE(f.waitBooted());
-    EXPECT_EQ(f.stageSource(), "qrc:/Tarvelion/screens/HomeScreen.qml");
+    EXPECT_EQ(f.stageScreen(), "HomeScreen");
 }
 
 TEST(UiRoot, StageChangeReplacesTheFirstPageAndKeepsPushedPages)
@@ -118,7 +123,7 @@ TEST(UiRoot, StageChangeReplacesTheFirstPageAndKeepsPushedPages)
     f.attach();
     f.state->start();
     ASSERT_TRUE(f.waitBooted());
-    EXPECT_EQ(f.stageSource(), "qrc:/Tarvelion/screens/PlaylistUploadScreen.qml");
+    EXPECT_EQ(f.stageScreen(), "PlaylistUploadScreen");
 
     f.eval(QStringLiteral("navigator.push(Qt.createQmlObject('import QtQuick; Item { objectName: \"pushed\" }', root))"));
     EXPECT_EQ(f.eval("navigator.depth").toInt(), 2);
@@ -126,7 +131,7 @@ TEST(UiRoot, StageChangeReplacesTheFirstPageAndKeepsPushedPages)
     f.backend->reply = R"({"route":"home","playlists":[{"id":"p1"}]})";
     runTask(f.state->controller()->refresh());
     EXPECT_EQ(f.state->route(), GateRoute::home);
-    EXPECT_EQ(f.stageSource(), "qrc:/Tarvelion/screens/HomeScreen.qml");
+    EXPECT_EQ(f.stageScreen(), "HomeScreen");
     EXPECT_EQ(f.eval("navigator.depth").toInt(), 2);
     EXPECT_EQ(f.eval("navigator.currentItem.objectName").toString(), "pushed");
 }
@@ -217,12 +222,90 @@ TEST(UiRoot, ArrowsMoveTheFocusAndSpaceActivates)
     EXPECT_TRUE(card("b")->hasActiveFocus());
     QTest::keyClick(&f.view, Qt::Key_Space);
     EXPECT_EQ(grid->property("taps").toInt(), 1);
+    // With Control, Shift or Alt these are other bindings: nothing happens.
+    QTest::keyClick(&f.view, Qt::Key_Space, Qt::ControlModifier);
+    QTest::keyClick(&f.view, Qt::Key_Space, Qt::ShiftModifier);
+    QTest::keyClick(&f.view, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClick(&f.view, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(grid->property("taps").toInt(), 1);
+    QTest::keyClick(&f.view, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(grid->property("taps").toInt(), 2);
+    QTest::keyClick(&f.view, Qt::Key_Down, Qt::ShiftModifier); // no binding
+    EXPECT_TRUE(card("b")->hasActiveFocus());
     QTest::keyClick(&f.view, Qt::Key_Down);
     EXPECT_TRUE(card("c")->hasActiveFocus());
     QTest::keyClick(&f.view, Qt::Key_Up);
     EXPECT_TRUE(card("a")->hasActiveFocus());
     QTest::keyClick(&f.view, Qt::Key_Left); // nothing that way: the focus stays
     EXPECT_TRUE(card("a")->hasActiveFocus());
+}
+
+namespace {
+// An item by name among the visual children (a Repeater's items have no QObject parent).
+QQuickItem *findItem(QQuickItem *under, const QString &name)
+{
+    for (QQuickItem *child : under->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST(UiRoot, ControlArrowsAndPageKeysScrollInsteadOfMovingTheFocus)
+{
+    RootFixture f;
+    f.attach();
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+    f.eval(QStringLiteral(R"(navigator.push(Qt.createQmlObject('
+        import QtQuick
+        import Tarvelion
+        Flickable {
+            objectName: "list"
+            width: 300; height: 200
+            contentWidth: 300; contentHeight: column.height
+            Column {
+                id: column
+                Repeater {
+                    model: 20
+                    FocusableCard {
+                        required property int index
+                        objectName: "row" + index
+                        width: 300; height: 60
+                    }
+                }
+            }
+        }', root)))"));
+    QTest::qWait(50);
+    QQuickItem *list = f.root()->findChild<QQuickItem *>("list");
+    ASSERT_TRUE(list);
+    QQuickItem *row0 = findItem(list, "row0");
+    ASSERT_TRUE(row0);
+    row0->forceActiveFocus();
+    auto contentY = [&] { return list->property("contentY").toDouble(); };
+
+    QTest::keyClick(&f.view, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_TRUE(row0->hasActiveFocus()); // the focus stays
+    EXPECT_DOUBLE_EQ(contentY(), 50);    // one line
+    QTest::keyClick(&f.view, Qt::Key_PageDown);
+    EXPECT_DOUBLE_EQ(contentY(), 50 + 0.8 * 200); // one page: 80 % of the view
+    QTest::keyClick(&f.view, Qt::Key_PageUp);
+    QTest::keyClick(&f.view, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(contentY(), 0);
+    QTest::keyClick(&f.view, Qt::Key_Up, Qt::ControlModifier); // held at the start
+    EXPECT_DOUBLE_EQ(contentY(), 0);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(&f.view, Qt::Key_PageDown);
+    EXPECT_DOUBLE_EQ(contentY(), 20 * 60 - 200); // held at the end
+    QTest::keyClick(&f.view, Qt::Key_Left, Qt::ControlModifier); // nothing scrolls sideways
+    EXPECT_DOUBLE_EQ(list->property("contentX").toDouble(), 0);
+    EXPECT_TRUE(row0->hasActiveFocus());
+
+    QTest::keyClick(&f.view, Qt::Key_Down); // the plain arrow moves the focus
+    EXPECT_TRUE(findItem(list, "row1")->hasActiveFocus());
 }
 
 namespace {

@@ -1,3 +1,4 @@
+#include "components/app_keys.h"
 #include "components/key_activation.h"
 #include "tests/components/manual_timer.h"
 
@@ -24,7 +25,10 @@ struct Card {
         if (withLongPress)
             machine->onLongPress = [this] { ++longPresses; };
     }
-    bool key(int k, KeyPhase phase) { return machine->handleKey(k, phase); }
+    bool key(int k, KeyPhase phase, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        return machine->handleKey(k, phase, mods);
+    }
     void advance(int ms)
     {
         clock->now += ms;
@@ -59,6 +63,70 @@ TEST(UiKeyActivation, WithoutLongPressEveryPressAndRepeatTaps)
         EXPECT_EQ(card.taps, 3);
         EXPECT_FALSE(card.key(Qt::Key_Space, KeyPhase::down));
         EXPECT_EQ(card.taps, 3);
+    }
+}
+
+TEST(UiKeyActivation, WithoutLongPressOnlyUnmodifiedKeysTap)
+{
+    // (key, modifiers, taps): Control, Shift, Alt or Meta make it another
+    // binding; the keypad flag of numpad Enter does not count.
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool taps;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, true},      {Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Qt::Key_Select, Qt::NoModifier, true},      {Qt::Key_Return, Qt::ControlModifier, false},
+        {Qt::Key_Return, Qt::ShiftModifier, false},  {Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier, false},
+        {Qt::Key_Select, Qt::MetaModifier, false},   {Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, false},
+    };
+    for (const Case &c : cases) {
+        Card card(false);
+        EXPECT_EQ(card.key(c.key, KeyPhase::down, c.mods), c.taps) << c.key << " " << int(c.mods);
+        EXPECT_EQ(card.key(c.key, KeyPhase::repeat, c.mods), c.taps) << c.key << " " << int(c.mods);
+        EXPECT_EQ(card.taps, c.taps ? 2 : 0) << c.key << " " << int(c.mods);
+    }
+    // A card with a long-press action takes the activation keys as they
+    // come: its own handler looks at the key alone.
+    Card holdable(true);
+    EXPECT_TRUE(holdable.key(Qt::Key_Return, KeyPhase::down, Qt::ControlModifier));
+    EXPECT_TRUE(holdable.key(Qt::Key_Return, KeyPhase::up, Qt::ControlModifier));
+    EXPECT_EQ(holdable.taps, 1);
+}
+
+TEST(UiAppKeys, KeysNoControlUsed)
+{
+    using A = AppKeyAction;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        AppKey expected;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, {A::activate}},
+        {Qt::Key_Enter, Qt::KeypadModifier, {A::activate}},
+        {Qt::Key_Space, Qt::NoModifier, {A::activate}},
+        {Qt::Key_Select, Qt::NoModifier, {A::activate}},
+        {Qt::Key_Space, Qt::ControlModifier, {}},
+        {Qt::Key_Return, Qt::AltModifier, {}},
+        {Qt::Key_Space, Qt::ShiftModifier, {}},
+        {Qt::Key_Down, Qt::NoModifier, {A::moveFocus, NavDirection::down}},
+        {Qt::Key_Left, Qt::KeypadModifier, {A::moveFocus, NavDirection::left}},
+        {Qt::Key_Down, Qt::ControlModifier, {A::scrollLine, NavDirection::down}},
+        {Qt::Key_Right, Qt::ControlModifier, {A::scrollLine, NavDirection::right}},
+        {Qt::Key_Up, Qt::ShiftModifier, {}},
+        {Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, {}},
+        {Qt::Key_Down, Qt::AltModifier, {}},
+        {Qt::Key_PageDown, Qt::NoModifier, {A::scrollPage, NavDirection::down}},
+        {Qt::Key_PageUp, Qt::NoModifier, {A::scrollPage, NavDirection::up}},
+        {Qt::Key_PageUp, Qt::ControlModifier, {}},
+        {Qt::Key_Escape, Qt::NoModifier, {}},
+        {Qt::Key_Tab, Qt::NoModifier, {}},
+    };
+    for (const Case &c : cases) {
+        const AppKey got = appKeyFor(c.key, c.mods);
+        EXPECT_EQ(int(got.action), int(c.expected.action)) << c.key << " " << int(c.mods);
+        if (got.action != A::none && got.action != A::activate)
+            EXPECT_EQ(int(got.direction), int(c.expected.direction)) << c.key << " " << int(c.mods);
     }
 }
 

@@ -5,8 +5,10 @@
 #include "core/localisation_scope.h"
 #include "core/palette_scope.h"
 #include "app/root_app_state.h"
+#include "core/palette.h"
 #include "tests/support/test_support.h"
 
+#include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -85,6 +87,7 @@ TEST(UiView, FocusedCardShowsTheAmberRing)
     };
     const QColor amber(0xFF, 0xC1, 0x07);
     const QColor content(0x20, 0x30, 0x40);
+    QTest::qWait(150); // the ring grows in over 80 ms
     auto [edge, inside] = ringAt(first);
     EXPECT_EQ(edge, amber);
     EXPECT_EQ(inside, content); // 2 px ring, content inset inside it
@@ -95,6 +98,7 @@ TEST(UiView, FocusedCardShowsTheAmberRing)
     // Tab moves the focus; the ring follows.
     QTest::keyClick(&v.view, Qt::Key_Tab);
     EXPECT_TRUE(second->hasActiveFocus());
+    QTest::qWait(150);
     EXPECT_EQ(ringAt(second).first, amber);
     EXPECT_EQ(ringAt(first).first, content);
 
@@ -270,8 +274,325 @@ TEST(UiView, ClippedPanelKeepsItsContentWithoutShaderEffects)
     ASSERT_TRUE(v.root) << qPrintable(v.error);
     ASSERT_TRUE(v.ok);
     QTest::qWait(50);
+    // The shadow is made (the software renderer does not draw it).
+    QObject *shadows = nullptr;
+    for (QObject *o : v.root->findChildren<QObject *>())
+        if (QByteArray(o->metaObject()->className()) == "QQuickRepeater")
+            shadows = o;
+    ASSERT_TRUE(shadows);
+    EXPECT_EQ(shadows->property("count").toInt(), 1);
     const QImage img = v.grab();
     EXPECT_EQ(img.pixelColor(140, 100), QColor(Qt::red));
     EXPECT_NE(img.pixelColor(250, 100), QColor(Qt::red)); // right of the panel
     EXPECT_NE(img.pixelColor(140, 200), QColor(Qt::red)); // below it
+}
+
+namespace {
+// A colour property of a Rectangle's border (its grouped pen).
+QColor borderColour(QQuickItem *rect)
+{
+    QObject *pen = rect ? rect->property("border").value<QObject *>() : nullptr;
+    return pen ? pen->property("color").value<QColor>() : QColor();
+}
+double borderWidth(QQuickItem *rect)
+{
+    QObject *pen = rect ? rect->property("border").value<QObject *>() : nullptr;
+    return pen ? pen->property("width").toDouble() : -1;
+}
+const QColor amber = QColor::fromRgba(0xFFFFC107);
+} // namespace
+
+TEST(UiView, ModifiedActivationKeysDoNotTapACard)
+{
+    View v(R"(
+        import QtQuick
+        import Tarvelion
+        Item {
+            id: root
+            property int taps: 0
+            FocusableCard { width: 100; height: 40; autofocus: true; onTapped: root.taps++ }
+        })");
+    ASSERT_TRUE(v.root) << qPrintable(v.error);
+    ASSERT_TRUE(v.ok);
+    QTest::keyClick(&v.view, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(&v.view, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(&v.view, Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier);
+    QTest::keyClick(&v.view, Qt::Key_Select, Qt::ControlModifier);
+    EXPECT_EQ(v.root->property("taps").toInt(), 0);
+    QTest::keyClick(&v.view, Qt::Key_Enter, Qt::KeypadModifier); // numpad Enter alone
+    QTest::keyClick(&v.view, Qt::Key_Return);
+    EXPECT_EQ(v.root->property("taps").toInt(), 2);
+}
+
+TEST(UiView, AutofocusTakesTheFocusOnlyWhereNobodyHasIt)
+{
+    View v(R"(
+        import QtQuick
+        import Tarvelion
+        Item {
+            id: root
+            property int rows: 3
+            property Component lateCard: Component {
+                FocusableCard { objectName: "late"; width: 60; height: 30; autofocus: true }
+            }
+            property Component page: Component {
+                ScreenFrame {
+                    width: 200; height: 100
+                    FocusableCard { objectName: "pageCard"; width: 60; height: 30; autofocus: true }
+                }
+            }
+            Column {
+                id: column
+                objectName: "column"
+                FocusableCard { objectName: "first"; width: 60; height: 30; autofocus: true }
+                FocusableCard { objectName: "second"; width: 60; height: 30 }
+            }
+            ListView {
+                objectName: "list"
+                x: 100; width: 100; height: 200
+                model: root.rows
+                delegate: FocusableCard {
+                    required property int index
+                    objectName: "row" + index
+                    width: 100; height: 30
+                    autofocus: index === 0
+                }
+            }
+        })");
+    ASSERT_TRUE(v.root) << qPrintable(v.error);
+    ASSERT_TRUE(v.ok);
+    // When first shown the first autofocus card takes the focus: nothing else had it.
+    EXPECT_TRUE(v.item("first")->hasActiveFocus());
+
+    v.item("second")->forceActiveFocus(); // the user moves on
+    // A card that appears later, in the same place or in a list that
+    // rebuilds, leaves the focus where the user is.
+    auto *late = v.root->property("lateCard").value<QQmlComponent *>();
+    ASSERT_TRUE(late);
+    QObject *made = late->create(qmlContext(v.root));
+    ASSERT_TRUE(made);
+    qobject_cast<QQuickItem *>(made)->setParentItem(v.item("column"));
+    EXPECT_TRUE(v.item("second")->hasActiveFocus());
+    v.root->setProperty("rows", 5);
+    QTest::qWait(20);
+    EXPECT_TRUE(v.item("second")->hasActiveFocus());
+
+    // A new page has no focus of its own yet: its autofocus card takes it.
+    auto *page = v.root->property("page").value<QQmlComponent *>();
+    QObject *pageItem = page->create(qmlContext(v.root));
+    ASSERT_TRUE(pageItem);
+    qobject_cast<QQuickItem *>(pageItem)->setParentItem(v.root);
+    QQuickItem *pageCard = pageItem->findChild<QQuickItem *>("pageCard");
+    ASSERT_TRUE(pageCard);
+    EXPECT_TRUE(pageCard->hasActiveFocus());
+}
+
+TEST(UiView, FocusRingAndInsetGrowInWithTheFocus)
+{
+    View v(R"(
+        import QtQuick
+        import Tarvelion
+        Rectangle {
+            color: "#000000"
+            Row {
+                x: 40; y: 40; spacing: 40
+                FocusableCard {
+                    objectName: "first"; width: 120; height: 80; border: true; autofocus: true
+                    Rectangle { anchors.fill: parent; color: "#203040" }
+                }
+                FocusableCard {
+                    objectName: "second"; width: 120; height: 80; border: true
+                    Rectangle { objectName: "secondContent"; anchors.fill: parent; color: "#203040" }
+                }
+            }
+        })");
+    ASSERT_TRUE(v.root) << qPrintable(v.error);
+    ASSERT_TRUE(v.ok);
+    QTest::qWait(150);
+    QQuickItem *second = v.item("second");
+    QQuickItem *ring = second->findChild<QQuickItem *>("focusRing");
+    QQuickItem *content = v.item("secondContent");
+    ASSERT_TRUE(ring && content);
+
+    QTest::keyClick(&v.view, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasActiveFocus());
+    // The ring and the inset start from nothing and move over 80 ms.
+    EXPECT_LT(borderWidth(ring), 2.0);
+    EXPECT_LT(content->mapToItem(second, QPointF(0, 0)).x(), 2.0);
+    QTest::qWait(200);
+    EXPECT_DOUBLE_EQ(borderWidth(ring), 2.0);
+    EXPECT_DOUBLE_EQ(content->mapToItem(second, QPointF(0, 0)).x(), 2.0);
+    const QImage img = v.grab();
+    EXPECT_EQ(img.pixelColor(second->mapToScene(QPointF(60, 0.5)).toPoint()), amber);
+    EXPECT_EQ(img.pixelColor(second->mapToScene(QPointF(60, 3.5)).toPoint()), QColor(0x20, 0x30, 0x40));
+    // The ring of the card that lost the focus is gone once its 80 ms are over.
+    EXPECT_EQ(img.pixelColor(v.item("first")->mapToScene(QPointF(60, 0.5)).toPoint()), QColor(0x20, 0x30, 0x40));
+}
+
+TEST(UiView, BordersAndSwitchesMoveToTheirNewColours)
+{
+    View v(R"(
+        import QtQuick
+        import Tarvelion
+        Rectangle {
+            color: "black"
+            Column {
+                x: 20; y: 20; spacing: 12
+                TvButton { objectName: "glass"; label: "Glass" }
+                TvButton { objectName: "gold"; label: "Gold"; primary: true }
+                IconMenuRow { objectName: "menu"; label: "Resume"; icon: "M"; width: 240 }
+                ParentalToggleRow { objectName: "parental"; width: 300 }
+                ToggleIndicator { objectName: "plainSwitch" }
+            }
+        })");
+    ASSERT_TRUE(v.root) << qPrintable(v.error);
+    ASSERT_TRUE(v.ok);
+    QTest::qWait(300);
+    // (name, the box whose border moves, its colour at rest)
+    struct Case {
+        const char *control;
+        const char *box;
+        QColor rest;
+    } cases[] = {
+        {"glass", "pill", QColor::fromRgba(0x14FFFFFF)},
+        {"gold", "pill", QColor::fromRgba(0x00000000)},
+        {"menu", "box", QColor::fromRgba(0x14FFFFFF)},
+    };
+    for (const Case &c : cases) {
+        QQuickItem *control = v.item(c.control);
+        QQuickItem *box = control->findChild<QQuickItem *>(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box) << c.control;
+        EXPECT_EQ(borderColour(box), c.rest) << c.control;
+        control->forceActiveFocus();
+        EXPECT_NE(borderColour(box), amber) << c.control << ": the border moves, it does not jump";
+        QTest::qWait(250);
+        EXPECT_EQ(borderColour(box), amber) << c.control;
+    }
+    // A gradient only where the look has one.
+    auto gradientOf = [&](const char *button) {
+        return v.item(button)->findChild<QQuickItem *>("pill")->property("gradient").value<QJSValue>();
+    };
+    EXPECT_TRUE(gradientOf("gold").isQObject());
+    EXPECT_FALSE(gradientOf("glass").isQObject());
+
+    // The parental switch slides and changes colour over 160 ms; the plain
+    // switch look of the settings rows is drawn at once.
+    QQuickItem *parental = v.item("parental");
+    QQuickItem *knob = parental->findChild<QQuickItem *>("knob");
+    ASSERT_TRUE(knob);
+    QQuickItem *track = knob->parentItem();
+    const QColor off = track->property("color").value<QColor>();
+    EXPECT_EQ(off, QColor::fromRgba(0xFF3A4450));
+    parental->setProperty("value", true);
+    EXPECT_NE(track->property("color").value<QColor>(), amber);
+    EXPECT_LT(knob->x(), 23.0);
+    QTest::qWait(300);
+    EXPECT_EQ(track->property("color").value<QColor>(), amber);
+    EXPECT_DOUBLE_EQ(knob->x(), 23.0);
+    QQuickItem *plain = v.item("plainSwitch");
+    plain->setProperty("value", true);
+    EXPECT_EQ(plain->property("color").value<QColor>(), ThemeScope::forEngine(v.view.engine())->accent());
+    EXPECT_DOUBLE_EQ(plain->findChild<QQuickItem *>("knob")->x(), 23.0);
+}
+
+TEST(UiView, ProgressStripIsClippedToItsPill)
+{
+    View v(R"(
+        import QtQuick
+        import Tarvelion
+        Rectangle {
+            color: "black"
+            Column {
+                x: 20; y: 20; spacing: 10
+                ProgressStrip { objectName: "half"; width: 200; value: 0.5; trackColor: "#FF0000FF" }
+                ProgressStrip { objectName: "below"; width: 200; value: -0.2; trackColor: "#FF0000FF" }
+                ProgressStrip { objectName: "above"; width: 200; value: 1.4; trackColor: "#FF0000FF" }
+            }
+        })");
+    ASSERT_TRUE(v.root) << qPrintable(v.error);
+    ASSERT_TRUE(v.ok);
+    const QImage img = v.grab();
+    auto at = [&](const char *strip, double x, double y) {
+        return img.pixelColor(v.item(strip)->mapToScene(QPointF(x, y)).toPoint());
+    };
+    const QColor blue(0, 0, 255);
+    // Half: amber up to a straight end at 100 (also in its top row), track after it.
+    EXPECT_EQ(at("half", 50, 3), amber);
+    EXPECT_EQ(at("half", 99, 0), amber);
+    EXPECT_EQ(at("half", 99, 5), amber);
+    EXPECT_EQ(at("half", 101, 3), blue);
+    // Clamped: an empty track, a full bar; both ends rounded by the pill.
+    EXPECT_EQ(at("below", 5, 3), blue);
+    EXPECT_EQ(at("above", 195, 3), amber);
+    EXPECT_NE(at("above", 199, 0), amber);
+    EXPECT_NE(at("above", 0, 0), amber);
+}
+
+TEST(UiView, DialogPanelPadsEachSideOnItsOwn)
+{
+    View v(R"(
+        import QtQuick
+        import Tarvelion
+        Item {
+            DialogPanel {
+                objectName: "panel"
+                leftPadding: 10; rightPadding: 30; topPadding: 5; bottomPadding: 15
+                Rectangle { objectName: "content"; implicitWidth: 100; implicitHeight: 50; anchors.fill: parent }
+            }
+            DialogPanel {
+                objectName: "even"
+                y: 100
+                padding: 20; topPadding: 4
+                Rectangle { implicitWidth: 100; implicitHeight: 50; anchors.fill: parent }
+            }
+        })");
+    ASSERT_TRUE(v.root) << qPrintable(v.error);
+    ASSERT_TRUE(v.ok);
+    QQuickItem *panel = v.item("panel");
+    QQuickItem *content = v.item("content");
+    EXPECT_DOUBLE_EQ(panel->width(), 140);
+    EXPECT_DOUBLE_EQ(panel->height(), 70);
+    EXPECT_EQ(content->mapRectToItem(panel, QRectF(0, 0, content->width(), content->height())),
+              QRectF(10, 5, 100, 50));
+    QQuickItem *even = v.item("even");
+    EXPECT_DOUBLE_EQ(even->width(), 140);
+    EXPECT_DOUBLE_EQ(even->height(), 74);
+}
+
+TEST(UiView, HighlightedMenuIconStaysVisibleOnAnAmberAccent)
+{
+    View v(R"(
+        import QtQuick
+        import Tarvelion
+        Rectangle {
+            color: "black"
+            IconMenuRow { objectName: "menu"; x: 20; y: 20; width: 260; label: "Resume"; icon: "M"; autofocus: true }
+        })");
+    ASSERT_TRUE(v.root) << qPrintable(v.error);
+    ASSERT_TRUE(v.ok);
+    ThemeScope *theme = ThemeScope::forEngine(v.view.engine());
+    QQuickItem *icon = v.item("icon");
+    ASSERT_TRUE(icon);
+    auto darkestInIcon = [&] {
+        const QImage img = v.grab();
+        const QRect r = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height())).toRect();
+        int darkest = 255 * 3;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                darkest = std::min(darkest, c.red() + c.green() + c.blue());
+            }
+        return darkest;
+    };
+
+    theme->setScope(emeraldPalette(), {});
+    QTest::qWait(300);
+    EXPECT_EQ(icon->property("color").value<QColor>(), amber);
+
+    // Navy's accent is the same amber: the icon takes the on-accent colour
+    // and shows dark on the amber fill.
+    theme->setScope(navyPalette(), {});
+    QTest::qWait(300);
+    EXPECT_EQ(icon->property("color").value<QColor>(), QColor::fromRgba(navyPalette().onAccent));
+    EXPECT_LT(darkestInIcon(), 200);
 }

@@ -29,6 +29,24 @@ TEST(Json, PickSkipsAbsentAndNullAliasesInOrder)
     EXPECT_TRUE(pick(doc.root(), {"zz"}).isMissing());
 }
 
+TEST(Json, LooseNumberTextsTakeOneSignAtMost)
+{
+    struct Case {
+        const char *text;
+        std::optional<qint64> integer;
+        std::optional<double> real;
+    } cases[] = {
+        {"+3", 3, 3.0},          {"-3", -3, -3.0},        {" +2.5 ", 2, 2.5},
+        {"+-3", {}, {}},         {"-+3", {}, {}},         {"++3", {}, {}},
+        {"--3", {}, {}},         {"+", {}, {}},           {"+-2.5", {}, {}},
+    };
+    for (const Case &c : cases) {
+        const JsonDoc doc = JsonDoc::parse(QByteArray("\"") + c.text + "\"");
+        EXPECT_EQ(doc.root().toLooseInt(), c.integer) << c.text;
+        EXPECT_EQ(doc.root().toLooseDouble(), c.real) << c.text;
+    }
+}
+
 TEST(Json, LooseNumbersAndBools)
 {
     const JsonDoc doc = JsonDoc::parse(QByteArray(

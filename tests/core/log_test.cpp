@@ -8,11 +8,15 @@
 #include <QCoro/QCoroTimer>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +55,68 @@ TEST(Sanitizer, MasksCredentialsInUrls)
 {
     for (const SanitizeCase &c : kSanitizeCases)
         EXPECT_EQ(sanitizeLogText(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.name;
+}
+
+namespace {
+
+// URLs that strict parsing refuses (as the app logs them when it refuses a
+// stream) and bracketed IPv6 hosts: the password must not reach any output.
+const SanitizeCase kUnparsedUrlCases[] = {
+    {"trailing quote", R"(refusing invalid url: "http://h.tv/live/bob/s3cret/1.ts")",
+     R"(refusing invalid url: "http://h.tv/live/bob/***/1.ts")"},
+    {"user agent suffix of radio lists", "http://h.tv/live/bob/s3cret/1.ts|User-Agent=VLC/3.0",
+     "http://h.tv/live/bob/***/1.ts|User-Agent=VLC/3.0"},
+    {"braces", "http://h.tv/movie/bob/s3cret/{id}.mkv", "http://h.tv/movie/bob/***/{id}.mkv"},
+    {"caret", "http://h.tv/series/bob/s3cret/a^b.mp4", "http://h.tv/series/bob/***/a^b.mp4"},
+    {"stray percent", "http://h.tv/live/bob/s3cret/100%.ts", "http://h.tv/live/bob/***/100%.ts"},
+    {"password segment itself unparsable", "http://h.tv/live/bob/s3c%ret/1.ts", "http://h.tv/live/bob/***/1.ts"},
+    {"user info of an unparsable url", "http://bob:hunter2@h.tv/x/{a}", "http://bob:***@h.tv/x/{a}"},
+    {"user info and stream path", "http://bob:hunter2@h.tv/live/bob/s3cret/1.ts\"",
+     "http://bob:***@h.tv/live/bob/***/1.ts\""},
+    {"secret query of an unparsable url", "http://h.tv/x/{a}?username=bob&password=s3cret",
+     "http://h.tv/x/{a}?username=bob&password=***"},
+    {"IPv6 host with a stream path", "open http://[::1]:8080/live/bob/s3cret/1.ts now",
+     "open http://[::1]:8080/live/bob/***/1.ts now"},
+    {"IPv6 host with user info", "http://bob:hunter2@[fe80::1]/x?token=abc", "http://bob:***@[fe80::1]/x?token=***"},
+    {"IPv6 host of an unparsable url", "http://[::1]/live/bob/s3cret/{x}.ts", "http://[::1]/live/bob/***/{x}.ts"},
+};
+
+} // namespace
+
+TEST(Sanitizer, UnparsableUrlsLoseTheirPasswordsInEveryOutput)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.path() + QStringLiteral("/tarvelion-crash.log");
+    setCrashLogPathForTesting(path);
+    for (const SanitizeCase &c : kUnparsedUrlCases) {
+        SCOPED_TRACE(c.name);
+        const QString input = QString::fromUtf8(c.input);
+        const QString expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(sanitizeLogText(input).toStdString(), expected.toStdString());
+
+        AppLog::instance().clear();
+        AppLog::instance().warn(QStringLiteral("libmpv"), input);
+        ASSERT_EQ(AppLog::instance().count(), 1);
+        EXPECT_EQ(AppLog::instance().entries()[0].message.toStdString(), expected.toStdString());
+
+        QFile::remove(path);
+        AppLog::instance().clear();
+        testing::internal::CaptureStdout();
+        logFatal(QStringLiteral("zone"), input);
+        const QString console = QString::fromStdString(testing::internal::GetCapturedStdout());
+        EXPECT_EQ(console.toStdString(), ("[Tarvelion][FATAL] [zone] " + expected + "\n").toStdString());
+        ASSERT_EQ(AppLog::instance().count(), 1);
+        EXPECT_EQ(AppLog::instance().entries()[0].message.toStdString(), ("[zone] " + expected).toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(written.endsWith(QStringLiteral(" [zone] ") + expected + QStringLiteral("\n\n"))) << written.toStdString();
+        for (const char *secret : {"s3cret", "hunter2"})
+            EXPECT_FALSE(written.contains(QLatin1String(secret)) || console.contains(QLatin1String(secret)));
+    }
+    setCrashLogPathForTesting({});
+    AppLog::instance().clear();
 }
 
 TEST(Sanitizer, RedactUrlEdges)
@@ -253,4 +319,99 @@ TEST_F(CrashLogTest, GuardedZoneReportsEscapedErrorsAndCarriesOn)
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(console, "[Tarvelion][FATAL] [zone] escaped the zone\n");
     EXPECT_TRUE(fileText().contains(QStringLiteral(" [zone] escaped the zone\n\n")));
+}
+
+namespace {
+
+// Points the per-user folders at temporary ones for one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
+    {
+        m_old = qgetenv(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(CrashLogFolder, PerUserRuntimeFolderElseThePerUserCacheFolder)
+{
+    QTemporaryDir runtime, cache;
+    ASSERT_TRUE(runtime.isValid() && cache.isValid());
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray runtimeDir = QFile::encodeName(runtime.path());
+    const QByteArray cacheDir = QFile::encodeName(cache.path() + QStringLiteral("/xdg-cache"));
+    ScopedEnv cacheHome("XDG_CACHE_HOME", cacheDir);
+    {
+        ScopedEnv env("XDG_RUNTIME_DIR", runtimeDir);
+        EXPECT_EQ(crashLogPath().toStdString(), (runtime.path() + QStringLiteral("/tarvelion-crash.log")).toStdString());
+    }
+    // Unset, relative, or not a folder: the cache folder, made owner-only
+    // when it is missing.
+    const QByteArray notFolder = runtimeDir + "/file";
+    QFile(QString::fromUtf8(notFolder)).open(QIODevice::WriteOnly);
+    for (const QByteArray &value : {QByteArray(), QByteArray(""), QByteArray("relative/run"), notFolder}) {
+        SCOPED_TRACE(value.isNull() ? "unset" : value.constData());
+        ScopedEnv env("XDG_RUNTIME_DIR", value);
+        EXPECT_EQ(crashLogPath().toStdString(), cacheDir.toStdString() + "/tarvelion-crash.log");
+    }
+    {
+        ScopedEnv env("XDG_RUNTIME_DIR", QByteArray());
+        testing::internal::CaptureStdout();
+        logFatal(QStringLiteral("zone"), QStringLiteral("into the cache folder"));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(modeOf(QString::fromUtf8(cacheDir)), mode_t(0700));
+        EXPECT_TRUE(QFileInfo::exists(QString::fromUtf8(cacheDir) + QStringLiteral("/tarvelion-crash.log")));
+    }
+    AppLog::instance().clear();
+}
+
+TEST_F(CrashLogTest, FileIsOwnerOnlyAndNeverFollowsASymlink)
+{
+    testing::internal::CaptureStdout();
+    logFatal(QStringLiteral("zone"), QStringLiteral("first"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(modeOf(path), mode_t(0600));
+
+    // Someone else's file put in place of the log through a link: it is not written.
+    const QString target = dir.path() + QStringLiteral("/victim");
+    {
+        QFile victim(target);
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("untouched");
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    testing::internal::CaptureStdout();
+    logFatal(QStringLiteral("zone"), QStringLiteral("through the link"));
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "[Tarvelion][FATAL] [zone] through the link\n");
+    QFile victim(target);
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("untouched"));
+    EXPECT_EQ(AppLog::instance().count(), 2);
 }

@@ -1,10 +1,13 @@
 #include "core/content_details.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 
 using namespace details;
@@ -286,9 +289,98 @@ TEST(StateDetails, YearPicksTheFirstMatchingMember)
 
 TEST(StateDetails, TryParseDate)
 {
+    // Compact ISO and a blank before the offset are ISO-8601 as providers write it.
+    const ScopedTimeZone zone("UTC");
+    struct Case {
+        const char *text;
+        qint64 utcMs; // -1: refused
+    } cases[] = {
+        {"20240307T100000", 1709805600000LL},
+        {"20240307T100000Z", 1709805600000LL},
+        {"20240307T100000+0100", 1709802000000LL},
+        {"20240307T1000", 1709805600000LL},
+        {"2024-03-07T10:00:00 +01:00", 1709802000000LL},
+        {"2024-03-07 10:00:00 +0100", 1709802000000LL},
+        {"2024-03-07 10:00:00 Z", 1709805600000LL},
+        {"2024-03-07T10:00:00.250-02:30", 1709814600250LL},
+        {"2024-03-07T10:00:00", 1709805600000LL},
+        {"20241307T100000", -1},
+        {"2024-03-07T25:00:00", -1},
+        {"2024-03-07T10:00:00 +25:00", -1},
+        {"2024-03-07T10:00:00  +01:00", -1},
+        {"07/03/2024", -1},
+        {"", -1},
+    };
+    for (const Case &c : cases) {
+        const auto parsed = tryParseDate(QString::fromUtf8(c.text));
+        if (c.utcMs < 0) {
+            EXPECT_FALSE(parsed.has_value()) << c.text;
+        } else {
+            ASSERT_TRUE(parsed.has_value()) << c.text;
+            EXPECT_EQ(parsed->toMSecsSinceEpoch(), c.utcMs) << c.text;
+        }
+    }
+
     EXPECT_TRUE(tryParseDate(QStringLiteral("2024-03-07T10:00:00")).has_value());
     EXPECT_TRUE(tryParseDate(QStringLiteral("2024-03-07 10:00:00")).has_value());
     EXPECT_EQ(tryParseDate(QStringLiteral("2024-03-07T10:00:00Z"))->toMSecsSinceEpoch(), 1709805600000LL);
     EXPECT_FALSE(tryParseDate(QStringLiteral("07/03/2024")).has_value());
     EXPECT_FALSE(tryParseDate(QString()).has_value());
+}
+
+TEST(StateDetails, EightyThousandSeasonsGroupInLinearTime)
+{
+    // One episode per season, seasons in falling order (the worst case of a
+    // grouping that searches its seasons for every episode), against the
+    // same episodes in one season: the grouping must not be what costs.
+    // Compared with each other, the two times hold on a busy machine too.
+    constexpr int count = 80000;
+    auto reply = [](bool seasonEach) {
+        QByteArray json = R"({"info":{},"episodes":[)";
+        for (int i = 0; i < count; ++i) {
+            if (i)
+                json += ',';
+            json += R"({"id":"e)" + QByteArray::number(i) + R"(","season":)"
+                + QByteArray::number(seasonEach ? count - i : 1) + "}";
+        }
+        return JsonDoc::parse(json + "]}");
+    };
+    // The faster of two runs, so a busy machine does not decide.
+    auto fastestParse = [](const JsonDoc &doc, ContentDetails *out) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 2; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            *out = ContentDetails::fromSeriesInfo(doc.root(), seriesItem());
+            best = std::min(best, timer.elapsed());
+        }
+        return best;
+    };
+    ContentDetails many, one;
+    const qint64 manyMs = fastestParse(reply(true), &many);
+    const qint64 oneMs = fastestParse(reply(false), &one);
+    ASSERT_EQ(many.seasons.size(), count);
+    EXPECT_EQ(many.seasons.first().number, 1);
+    EXPECT_EQ(many.seasons.first().episodes.first().id, QStringLiteral("e79999"));
+    EXPECT_EQ(many.seasons.last().number, count);
+    ASSERT_EQ(one.seasons.size(), 1);
+    EXPECT_EQ(one.seasons.first().episodes.size(), count);
+    // 80,000 seasons allocate more than one season does (about ten times the
+    // time here), but searched for every episode they took over a hundred
+    // times as long, seconds on the GUI thread.
+    EXPECT_LT(manyMs, 30 * oneMs + 200) << manyMs << " ms against " << oneMs << " ms";
+}
+
+TEST(StateDetails, FlatListKeepsEpisodeOrderWithinInterleavedSeasons)
+{
+    const JsonDoc doc = JsonDoc::parse(QByteArray(R"({"episodes": [
+        {"id": "a", "season": 3}, {"id": "b", "season": 1}, {"id": "c", "season": 3, "episode_num": 9},
+        {"id": "d", "season": "1"}, {"id": "e", "season": 3}, {"id": "f", "season": 2}
+    ]})"));
+    const ContentDetails d = ContentDetails::fromSeriesInfo(doc.root(), seriesItem());
+    QStringList numbered;
+    for (const SeasonInfo &s : d.seasons)
+        for (const EpisodeInfo &e : s.episodes)
+            numbered << QStringLiteral("%1:%2=%3").arg(s.number).arg(e.id).arg(e.number);
+    EXPECT_EQ(numbered, (QStringList{"1:b=1", "1:d=2", "2:f=1", "3:a=1", "3:c=9", "3:e=3"}));
 }

@@ -107,6 +107,22 @@ TEST(StateHistory, LenientReads)
         EXPECT_TRUE(decodeWatchHistory(QString::fromUtf8(bad)).isEmpty()) << bad;
 }
 
+TEST(StateHistory, ParseLooseIntTakesOneSignAtMost)
+{
+    struct Case {
+        const char *json;
+        qint64 expected;
+    } cases[] = {
+        {R"(" +16000 ")", 16000}, {R"("-3")", -3}, {R"("+3")", 3},   {R"("+-3")", 0}, {R"("-+3")", 0},
+        {R"("--3")", 0},          {R"("++3")", 0}, {R"("+")", 0},    {R"("+ 3")", 0}, {R"("3.5")", 0},
+        {"-7.9", -7},             {"12", 12},      {"null", 0},      {R"("")", 0},
+    };
+    for (const Case &c : cases) {
+        const JsonDoc doc = JsonDoc::parse(QByteArray(c.json));
+        EXPECT_EQ(parseLooseInt(doc.root()), c.expected) << c.json;
+    }
+}
+
 TEST(StateHistory, InProgressAndProgressBoundaries)
 {
     struct Case {
@@ -261,6 +277,28 @@ TEST(StateHistory, NothingIsWrittenBeforeALoadAndEarlierUpdatesSurviveIt)
     EXPECT_EQ(store.movieEntry(QStringLiteral("both"))->positionMs, 50000);
     runTask(store.upsert(movie(QStringLiteral("new"), 20000, 100000, 4)));
     EXPECT_EQ(decodeWatchHistory(*prefs.store().getString(PrefKeys::watchHistory)).size(), 3);
+}
+
+TEST(StateHistory, UpdatesBeforeALoadKeepOnePerKey)
+{
+    ScopedPrefs prefs;
+    WatchHistoryStore store;
+    // Twelve minutes of one movie saved every 5 s, and more distinct titles
+    // than the history keeps, all while the stored history is unread.
+    for (int i = 1; i <= 144; ++i)
+        EXPECT_THROW(runTask(store.upsert(movie(QStringLiteral("long"), 20000 + i * 5000, 10000000, i))),
+                     PrefsWriteError);
+    EXPECT_EQ(store.unsavedCount(), 1);
+    for (int i = 0; i < 310; ++i)
+        EXPECT_THROW(runTask(store.upsert(movie(QStringLiteral("t%1").arg(i), 20000, 100000, 1000 + i))),
+                     PrefsWriteError);
+    EXPECT_EQ(store.unsavedCount(), WatchHistoryStore::maxEntries);
+
+    runTask(store.load());
+    EXPECT_EQ(store.unsavedCount(), 0);
+    EXPECT_EQ(store.entries().size(), WatchHistoryStore::maxEntries);
+    EXPECT_TRUE(store.movieEntry(QStringLiteral("t309")).has_value());
+    EXPECT_FALSE(store.movieEntry(QStringLiteral("long")).has_value());
 }
 
 TEST(StateHistory, AFailedWriteFailsTheUpsertAndKeepsTheUpdateInMemory)

@@ -174,8 +174,8 @@ TEST(UiLocalisation, ScopeNotifiesOnlyOnRealChangesAndTextsFollowIt)
         import QtQuick
         import Tarvelion
         Item {
-            property string title: LanguageScope.tr("live_tv")
-            property string mac: LanguageScope.tr("your_mac", {mac: "AA:BB"})
+            property string title: LanguageScope.texts.tr("live_tv")
+            property string mac: LanguageScope.texts.tr("your_mac", {mac: "AA:BB"})
             property bool mirrored: LanguageScope.rtl
         })",
                       QUrl());

@@ -238,6 +238,27 @@ TEST(UiPalette, ThemeScopeNotifiesOnlyOnVisibleChanges)
     EXPECT_EQ(ThemeScope::paletteOf(&scope), emeraldPalette()); // not inside a QML tree
 }
 
+TEST(UiPalette, AmberGivesWayWhereItWouldVanishIntoTheFill)
+{
+    // A highlighted icon is amber unless the fill is as light as amber
+    // itself; then the palette's on-accent colour.
+    struct Case {
+        Palette palette;
+        QRgb expected;
+    } cases[] = {
+        {emeraldPalette(), UiColours::amber},
+        {navyPalette(), navyPalette().onAccent},         // an amber accent
+        {charcoalPalette(), charcoalPalette().onAccent}, // orange, as light as amber
+        {sapphirePalette(), sapphirePalette().onAccent}, // cyan, as light as amber
+        {applyAccent(emeraldPalette(), "#123456"), UiColours::amber},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(readableOn(c.palette.accent, UiColours::amber, c.palette.onAccent), c.expected)
+            << qPrintable(c.palette.name) << " " << std::hex << c.palette.accent;
+    EXPECT_DOUBLE_EQ(contrastRatio(0xFFFFFFFF, 0xFF000000), 21.0);
+    EXPECT_DOUBLE_EQ(contrastRatio(UiColours::amber, UiColours::amber), 1.0);
+}
+
 TEST(UiSizing, ClampedFractions)
 {
     struct Case {

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <coroutine>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,6 +177,126 @@ TEST(EngineAdapter, LoadSequenceOfVodAndLiveStreams)
         EXPECT_EQ(h.adapter->liveMode(), !vod);
         EXPECT_FALSE(h.adapter->loadingUrl());
         EXPECT_TRUE(logLines("libmpv").contains("info loadfile replace issued hwdec=auto cache=2.5s"));
+    }
+}
+
+// Holds every property write and command until the test answers it, the
+// way libmpv answers asynchronous requests: by an event, some time later.
+class HeldReplyPlayer : public FakeMediaPlayer {
+public:
+    struct Held {
+        bool answered = false;
+        std::coroutine_handle<> waiter;
+    };
+    QList<std::shared_ptr<Held>> held;
+
+    QCoro::Task<void> setProperty(QString name, QString value) override
+    {
+        return hold(QStringLiteral("set %1=%2").arg(name, value));
+    }
+    QCoro::Task<void> setPropertyList(QString name, QStringList values) override
+    {
+        return hold(QStringLiteral("list %1=[%2]").arg(name, values.join(QLatin1Char('|'))));
+    }
+    QCoro::Task<void> command(QStringList words) override
+    {
+        return hold(QStringLiteral("command ") + words.join(QLatin1Char(' ')));
+    }
+    // Answers what is held now; what that lets through is held again.
+    void answerHeld()
+    {
+        const auto now = std::exchange(held, {});
+        for (const auto &h : now) {
+            h->answered = true;
+            if (h->waiter)
+                std::exchange(h->waiter, {}).resume();
+        }
+    }
+
+private:
+    QCoro::Task<void> hold(QString record)
+    {
+        calls << record;
+        auto h = std::make_shared<Held>();
+        held << h;
+        struct Awaiter {
+            std::shared_ptr<Held> h;
+            bool await_ready() const noexcept { return h->answered; }
+            void await_suspend(std::coroutine_handle<> c) noexcept { h->waiter = c; }
+            void await_resume() const noexcept {}
+        };
+        // Named: GCC 12 destroys a temporary awaiter of a co_await twice.
+        Awaiter awaiter{h};
+        co_await awaiter;
+    }
+};
+
+// libmpv may apply asynchronous requests out of order, so a stream must not
+// be loaded before the engine has answered every option write and the header
+// list: each wave below goes out only once the one before it is answered,
+// and the load comes last. The VOD options rewrite some base ones, so they
+// wait for the base wave. A load that a newer open or a stop took over while
+// it waited is dropped, or it would open behind the newer stream's writes.
+TEST(EngineAdapter, LoadWaitsForTheRepliesOfItsWritesAndDropsWhenTakenOver)
+{
+    const QString a = QStringLiteral("http://127.0.0.1:9/live/u/p/1.ts");
+    const QString b = QStringLiteral("http://127.0.0.2:9/live/u/p/2.ts");
+    auto headerList = [](const QString &url) {
+        QStringList lines;
+        for (const auto &[name, value] : streamRequestHeaders(url))
+            lines << name + QStringLiteral(": ") + value;
+        return QStringLiteral("list http-header-fields=[%1]").arg(lines.join(QLatin1Char('|')));
+    };
+    const QString load = QStringLiteral("command loadfile %1 replace");
+    auto makeAdapter = [](HeldReplyPlayer **player) {
+        auto p = std::make_unique<HeldReplyPlayer>();
+        *player = p.get();
+        return std::make_unique<EngineAdapter>(PlayerEngine::exoPlayer, std::move(p));
+    };
+    auto answerAll = [](HeldReplyPlayer *player) {
+        for (int i = 0; i < 10 && !player->held.isEmpty(); ++i)
+            player->answerHeld();
+    };
+
+    for (const bool vod : {false, true}) {
+        HeldReplyPlayer *player = nullptr;
+        auto adapter = makeAdapter(&player);
+        QList<QStringList> waves;
+        if (vod)
+            waves = {setsOf(baseStreamOptions()), setsOf(vodStreamOptions()) << headerList(a), {load.arg(a)}};
+        else
+            waves = {setsOf(baseStreamOptions()) << headerList(a), {load.arg(a)}};
+        qsizetype mark = player->calls.size();
+        auto open = adapter->open(a, streamRequestHeaders(a), vod);
+        for (qsizetype i = 0; i < waves.size(); ++i) {
+            EXPECT_EQ(player->callsSince(mark).join(QLatin1Char('\n')).toStdString(),
+                      waves.at(i).join(QLatin1Char('\n')).toStdString())
+                << "vod=" << vod << " wave " << i;
+            mark = player->calls.size();
+            player->answerHeld();
+        }
+        answerAll(player);
+        runTask(std::move(open));
+        EXPECT_EQ(player->callsSince(mark), (QStringList{"set pause=no", "play"})) << "vod=" << vod;
+        EXPECT_FALSE(adapter->loadingUrl());
+    }
+
+    struct TakeOver {
+        const char *name;
+        bool byStop; // else by the open of another stream
+    };
+    for (const TakeOver c : {TakeOver{"newer open", false}, TakeOver{"stop", true}}) {
+        AppLog::instance().clear();
+        HeldReplyPlayer *player = nullptr;
+        auto adapter = makeAdapter(&player);
+        auto first = adapter->open(a, streamRequestHeaders(a), false);
+        auto second = c.byStop ? adapter->stop() : adapter->open(b, streamRequestHeaders(b), false);
+        answerAll(player);
+        runTask(std::move(first));
+        runTask(std::move(second));
+        EXPECT_EQ(player->commands(), c.byStop ? QStringList{} : QStringList{load.arg(b)}) << c.name;
+        EXPECT_TRUE(logLines("libmpv").contains("info skip superseded loadfile")) << c.name;
+        EXPECT_FALSE(adapter->loadingUrl()) << c.name;
     }
 }
 

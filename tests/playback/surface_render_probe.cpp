@@ -7,7 +7,11 @@
 //                                      player; then the place is switched away
 //
 // Prints "pixel R G B" (and "inactive R G B" in view mode) and exits 0 when
-// the picture arrived, 2 when it did not, 3 when libmpv is missing.
+// the picture arrived, 2 when it did not, 3 when libmpv is missing. It also
+// prints "render-thread-waits" with the libmpv calls that wait for the
+// player's core and were made on the thread that draws (after it made the
+// render context), or "none": libmpv forbids them there, as they can
+// deadlock against the core waiting for the next frame.
 
 #include "app/app_controller.h"
 #include "core/prefs_store.h"
@@ -27,10 +31,78 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
+
+// Watches the render thread: the table's calls that wait for the core are
+// wrapped, and those made on the thread that created the render context are
+// noted.
+struct RenderThreadWatch {
+    static inline std::atomic<std::thread::id> renderThread{};
+    static inline std::mutex mutex;
+    static inline QStringList waits;
+    static inline MpvFunctions real;
+
+    static void note(const char *name)
+    {
+        if (std::this_thread::get_id() != renderThread.load())
+            return;
+        std::lock_guard lock(mutex);
+        waits << QString::fromUtf8(name);
+    }
+    static int createContext(mpv_render_context **res, mpv_handle *mpv, mpv_render_param *params)
+    {
+        const int rc = real.render_context_create(res, mpv, params);
+        if (rc >= 0)
+            renderThread = std::this_thread::get_id();
+        return rc;
+    }
+    static int setPropertyString(mpv_handle *h, const char *name, const char *data)
+    {
+        note(name);
+        return real.set_property_string(h, name, data);
+    }
+    static int setProperty(mpv_handle *h, const char *name, mpv_format format, void *data)
+    {
+        note(name);
+        return real.set_property(h, name, format, data);
+    }
+    static int getProperty(mpv_handle *h, const char *name, mpv_format format, void *data)
+    {
+        note(name);
+        return real.get_property(h, name, format, data);
+    }
+    static char *getPropertyString(mpv_handle *h, const char *name)
+    {
+        note(name);
+        return real.get_property_string(h, name);
+    }
+
+    static void install()
+    {
+        // The table is the process's one copy; only this probe rewrites it.
+        auto &table = const_cast<MpvFunctions &>(MpvLibrary::api());
+        real = table;
+        table.render_context_create = &createContext;
+        table.set_property_string = &setPropertyString;
+        table.set_property = &setProperty;
+        table.get_property = &getProperty;
+        table.get_property_string = &getPropertyString;
+    }
+    static void report()
+    {
+        std::lock_guard lock(mutex);
+        waits.removeDuplicates();
+        std::printf("render-thread-waits %s\n",
+                    waits.isEmpty() ? "none" : qPrintable(waits.join(QLatin1Char(','))));
+        std::fflush(stdout);
+    }
+};
 
 QColor centreOf(QQuickView &view)
 {
@@ -192,6 +264,9 @@ int main(int argc, char **argv)
         std::printf("no libmpv: %s\n", qPrintable(error));
         return 3;
     }
+    RenderThreadWatch::install();
     const QString video = QString::fromLocal8Bit(argv[1]);
-    return qstrcmp(argv[2], "view") == 0 ? runViewMode(video) : runItemMode(video);
+    const int code = qstrcmp(argv[2], "view") == 0 ? runViewMode(video) : runItemMode(video);
+    RenderThreadWatch::report();
+    return code;
 }

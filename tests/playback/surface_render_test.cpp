@@ -1,7 +1,9 @@
 // A real decoded frame drawn through the video surface: an X server with
 // Mesa's software OpenGL is started for the test, the probe program draws a
 // solid red clip through the render context, and the grabbed centre pixel
-// must be the clip's red, not black.
+// must be the clip's red, not black. Drawing must never wait for the player's
+// core: the probe reports the libmpv calls that could, made on the drawing
+// thread, and there must be none.
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,13 @@ TEST(SurfaceRender, DrawsARealDecodedFrameThroughTheRenderContext)
         env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
         env.remove(QStringLiteral("LIBMPV_LIBRARY_PATH"));
         env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        // Mesa's software rasteriser leaks a few bytes of its own and is
+        // unloaded before the leak check runs, so no suppression can name it:
+        // under the sanitiser build the probe runs without the leak check (its
+        // memory errors are still caught) and only its pixels are judged.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
         probe.setProcessEnvironment(env);
         probe.start(QStringLiteral(SURFACE_RENDER_PROBE), {clip, mode});
         Run run;
@@ -117,18 +126,28 @@ TEST(SurfaceRender, DrawsARealDecodedFrameThroughTheRenderContext)
         }
         return QColor();
     };
+    // The libmpv calls that wait for the core and ran on the drawing thread.
+    auto renderThreadWaits = [](const QString &out) {
+        for (const QString &line : out.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("render-thread-waits ")))
+                return line.mid(20).trimmed();
+        }
+        return QStringLiteral("(not reported)");
+    };
     auto isClipRed = [](const QColor &c) { return c.isValid() && c.red() > 200 && c.green() < 60 && c.blue() < 60; };
 
     // The texture item on a handle of its own.
     const Run item = runProbe(QStringLiteral("item"));
     ASSERT_EQ(item.exitCode, 0) << item.out.toStdString();
     EXPECT_TRUE(isClipRed(colourAfter(item.out, QStringLiteral("pixel")))) << item.out.toStdString();
+    EXPECT_EQ(renderThreadWaits(item.out).toStdString(), "none");
 
     // The place's view on the app controller's player: the clip's red while
     // its place is active, black once another place is.
     const Run view = runProbe(QStringLiteral("view"));
     ASSERT_EQ(view.exitCode, 0) << view.out.toStdString();
     EXPECT_TRUE(isClipRed(colourAfter(view.out, QStringLiteral("pixel")))) << view.out.toStdString();
+    EXPECT_EQ(renderThreadWaits(view.out).toStdString(), "none");
     const QColor inactive = colourAfter(view.out, QStringLiteral("inactive"));
     ASSERT_TRUE(inactive.isValid()) << view.out.toStdString();
     EXPECT_LT(inactive.red() + inactive.green() + inactive.blue(), 30) << view.out.toStdString();

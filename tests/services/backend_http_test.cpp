@@ -3,8 +3,11 @@
 // and the logging client's lines.
 
 #include "core/app_log.h"
+#include "core/build_settings.h"
 #include "services/http_client.h"
 #include "services/logging_http_client.h"
+#include "services/origin_manager.h"
+#include "services/remote_theme_client.h"
 #include "tests/services/backend_test_util.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/test_support.h"
@@ -140,6 +143,62 @@ TEST(BackendHttp, OurOwnCancellationsFailAsCancelled)
     client->close();
     EXPECT_EQ(failureKind(std::move(task)), HttpFailureKind::cancelled);
     EXPECT_EQ(failureOf(client, getRequest(server.url(QStringLiteral("/hang")))), HttpFailureKind::cancelled);
+}
+
+namespace {
+QStringList g_qtMessages;
+void collectMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_qtMessages << message;
+}
+} // namespace
+
+TEST(BackendHttp, EachReplyEndsOnce)
+{
+    // The theme client closes its client as soon as a head other than 200 is
+    // in, while the platform's report of that error status is still on its
+    // way: the reply must end without a second error, or the platform warns
+    // about it on every start. Deadlines and closed clients cut replies the
+    // same way.
+    FakeBackend server;
+    ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
+    server.route("GET", QStringLiteral("/late-404"), FakeReply::json("{}", 404).bodyAfter(300));
+    const BuildSettings saved = BuildSettings::current();
+    BuildSettings s = saved;
+    s.defaultBackendUrl = server.baseUrl();
+    s.secondOriginUrl.clear();
+    s.thirdOriginUrl.clear();
+    s.remoteThemePath = QStringLiteral("/theme");
+    BuildSettings::set(s);
+    OriginManager::instance().resetForTesting();
+
+    g_qtMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+    for (int status : {404, 500, 503}) {
+        server.route("GET", QStringLiteral("/theme"), FakeReply::json("{\"error\":\"no theme\"}", status));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(runTask(RemoteThemeClient().fetch()).has_value());
+            spinFor(60); // the platform's own report arrives meanwhile
+        }
+    }
+    auto closing = std::make_shared<PlatformHttpClient>();
+    const HttpResponse head = runTask(closing->send(getRequest(server.url(QStringLiteral("/late-404")))));
+    EXPECT_EQ(head.status(), 404);
+    closing->close();
+    EXPECT_EQ(failureKind(head.readBody()), HttpFailureKind::cancelled);
+    auto client = std::make_shared<PlatformHttpClient>();
+    HttpRequest late = getRequest(server.url(QStringLiteral("/late-404")));
+    auto token = HttpCancelToken::create();
+    late.cancel = token;
+    const HttpResponse cut = runTask(client->send(late));
+    token->cancel(QStringLiteral("deadline"));
+    EXPECT_EQ(failureKind(cut.readBody()), HttpFailureKind::cancelled);
+    spinFor(400);
+    qInstallMessageHandler(previous);
+    BuildSettings::set(saved);
+    OriginManager::instance().resetForTesting();
+    EXPECT_EQ(g_qtMessages.filter(QStringLiteral("must only be called once")).size(), 0)
+        << g_qtMessages.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(BackendHttp, FollowsFiveRedirectsButNotSix)

@@ -15,6 +15,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,6 +187,35 @@ TEST_F(EpgCallsTest, ASlowShortCallGivesAnEmptyListingUnlessAStreamOpened)
     calls->resetEpgClient();
     spinFor(50);
     EXPECT_EQ(failure, QStringLiteral("EpgAborted"));
+}
+
+TEST_F(EpgCallsTest, ATimedOutCallStopsItsDownload)
+{
+    // Both calls answer with a head and then a body that never comes (as a
+    // body trickling in would): the time-out must end the request itself,
+    // not only stop waiting for it.
+    for (const char *action : {"get_short_epg", "get_simple_data_table"})
+        provider->setActionReply(QString::fromLatin1(action), FakeReply::headThenHang(200, 50 << 20));
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<EpgListing>()> fetch;
+        int requests;
+    } cases[] = {
+        {"short", [this] { return fetchShortEpgListing(calls, QStringLiteral("7"), 300); }, 1},
+        {"full", [this] { return fetchFullEpgListing(calls, QStringLiteral("8"), 300); }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int closedBefore = server.closedByClientCount();
+        const int requestsBefore = server.requestCount();
+        const EpgListing listing = runTask(c.fetch());
+        EXPECT_TRUE(listing.programmes.isEmpty());
+        EXPECT_EQ(server.requestCount() - requestsBefore, c.requests);
+        // The client closes the connection of each abandoned call at once.
+        for (int waited = 0; waited < 1000 && server.closedByClientCount() - closedBefore < c.requests; waited += 10)
+            spinFor(10);
+        EXPECT_EQ(server.closedByClientCount() - closedBefore, c.requests);
+    }
 }
 
 TEST_F(EpgCallsTest, TheFullTableIsFetchedOnlyForShortListingsOfFewerThanSix)

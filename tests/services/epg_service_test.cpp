@@ -1,5 +1,7 @@
 // The EPG fetch queue and cache, driven by held fake fetches and a fake clock.
 
+#include "app/app_controller.h"
+#include "services/epg_calls.h"
 #include "services/epg_service.h"
 #include "tests/support/test_support.h"
 
@@ -259,6 +261,50 @@ TEST_F(EpgServiceTest, ARequestAfterPreemptionDoesNotJoinTheSupersededFetch)
     ASSERT_TRUE(fresh->result);
     EXPECT_EQ(fresh->result->programmes.size(), 1);
     EXPECT_TRUE(service.getCached("ch"));
+}
+
+TEST_F(EpgServiceTest, ClearOnAPlaylistSwitchKeepsOldFetchesOutOfTheNewCache)
+{
+    auto old = start(service, "ch", held.fetch());
+    spinFor(5);
+    ASSERT_EQ(service.inFlight(), 1);
+
+    // The new playlist reuses the stream id: it gets a fetch of its own.
+    service.clear();
+    auto fresh = start(service, "ch", held.fetch(), false, true);
+    spinFor(5);
+    EXPECT_EQ(held.started, (QStringList{"ch", "ch"}));
+
+    // The old playlist's guide arrives after all: nobody of the new playlist
+    // sees it, and it is not cached.
+    held.answer("ch");
+    ASSERT_TRUE(old->result);
+    EXPECT_FALSE(fresh->result);
+    EXPECT_FALSE(service.getCached("ch"));
+    held.answer("ch");
+    ASSERT_TRUE(fresh->result);
+    EXPECT_EQ(fresh->result->programmes.size(), 1);
+    EXPECT_TRUE(service.getCached("ch"));
+}
+
+namespace {
+class CountingEpgCalls : public EpgCalls {
+public:
+    int resets = 0;
+    QCoro::Task<JsonDoc> getShortEpg(QString, std::shared_ptr<HttpCancelToken>) override { co_return JsonDoc(); }
+    QCoro::Task<JsonDoc> getSimpleDataTable(QString, std::shared_ptr<HttpCancelToken>) override { co_return JsonDoc(); }
+    void resetEpgClient() override { ++resets; }
+};
+} // namespace
+
+TEST(EpgCatalogueClear, ClearingTheCatalogueResetsTheGuideClient)
+{
+    // So the old playlist's guide calls in flight end as aborted.
+    AppController controller{AppControllerDeps{}};
+    auto calls = std::make_shared<CountingEpgCalls>();
+    controller.setEpgCalls(calls);
+    controller.clearCatalogue();
+    EXPECT_EQ(calls->resets, 1);
 }
 
 TEST_F(EpgServiceTest, EmptyIdClearAndWarm)

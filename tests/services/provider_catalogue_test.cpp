@@ -8,10 +8,12 @@
 #include "core/prefs_store.h"
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
+#include "services/logging_http_client.h"
 #include "services/origin_manager.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -233,6 +235,52 @@ TEST_F(ProviderCatalogue, FailureAtEachStepResetsOrKeeps)
 
         }
     }
+}
+
+TEST_F(ProviderCatalogue, AStalledActionEndsTheLoadWithinTheInactivityTimeOut)
+{
+    // A silent server, and one that sends the head of a large list and then
+    // nothing: the load ends within the client's inactivity time-out and
+    // leaves the lists as any other failure does.
+    constexpr int inactivityMs = 400;
+    auto stalledApi = std::make_shared<ApiClient>(std::make_shared<LoggingHttpClient>(inactivityMs));
+    auto stalledLoader = std::make_shared<ProviderCatalogueLoader>(stalledApi, radiosPath);
+    AppControllerDeps deps;
+    deps.catalogue = stalledLoader;
+    const DeviceStatus status = controller->deviceStatus();
+    controller = std::make_unique<AppController>(deps);
+    controller->setDeviceStatus(status);
+    const std::pair<int, FakeReply> stalls[] = {
+        {1, FakeReply::hang()},
+        {3, FakeReply::headThenHang(200, 80 << 20).withHeader("Content-Type", "application/json")},
+    };
+    for (const auto &[step, reply] : stalls) {
+        for (bool reset : {false, true}) {
+            SCOPED_TRACE(kActions[step].toStdString() + (reset ? " with reset" : " without reset"));
+            provider->setCatalogue(shape);
+            provider->setActionReply(kActions[step], reply);
+            fillWithEarlierValues();
+            controller->setRadios({});
+            QElapsedTimer timer;
+            timer.start();
+            runTask(controller->loadCatalogue(reset, controller->loadGeneration()));
+            EXPECT_LT(timer.elapsed(), inactivityMs + 1500);
+            provider->clearActionReply(kActions[step]);
+            EXPECT_EQ(provider->actions().last(), kActions[step]);
+            provider->clearLog();
+
+            const qsizetype counts[6] = {controller->liveCategories().size(), controller->liveItems().size(),
+                                         controller->vodCategories().size(), controller->vodItems().size(),
+                                         controller->seriesCategories().size(), controller->seriesItems().size()};
+            const qsizetype fresh[6] = {shape.liveCategories, shape.liveCount, shape.movieCategories,
+                                        shape.movieCount, shape.seriesCategories, shape.seriesCount};
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(counts[i], reset ? 0 : i < step ? fresh[i] : 1) << "list " << i;
+            EXPECT_EQ(controller->currentItem().has_value(), !reset);
+            EXPECT_EQ(controller->radios().size(), 3);
+        }
+    }
+    stalledApi->close();
 }
 
 TEST_F(ProviderCatalogue, ObjectInPlaceOfAListIsAnEmptyList)

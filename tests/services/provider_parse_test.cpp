@@ -3,6 +3,12 @@
 
 #include "services/provider_parse.h"
 
+#include "core/content_details.h"
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,26 +100,66 @@ TEST(ProviderParse, FieldAliases)
     }
 }
 
+namespace {
+
+const FieldCase kRatingCases[] = {
+    {R"j({"id":1,"rating":9})j", "rating", "9"},
+    {R"j({"id":1,"rating":"6.50"})j", "rating", "6.5"},
+    {R"j({"id":1,"rating":8.0})j", "rating", "8"},
+    {R"j({"id":1,"rating":7.95})j", "rating", "8"},
+    {R"j({"id":1,"rating":"7.25"})j", "rating", "7.3"},
+    {R"j({"id":1,"rating":"7.1"})j", "rating", "7.1"},
+    {R"j({"id":1,"rating":"0","rating_imdb":7.1})j", "rating", ""},
+    {R"j({"id":1,"rating":-2})j", "rating", ""},
+    {R"j({"id":1,"rating":""})j", "rating", ""},
+    {R"j({"id":1,"rating":"N/A"})j", "rating", ""},
+    {R"j({"id":1,"rating_imdb":"6.4"})j", "rating", "6.4"},
+    {R"j({"id":1,"rating_5based":4.1})j", "rating", "4.1"},
+    {R"j({"id":1,"rating":null,"rating_5based":"3"})j", "rating", "3"},
+    {R"j({"id":1,"rating":true})j", "rating", ""},
+};
+
+// Sets the C library's locale for one test; false when it is not installed.
+class ScopedCLocale {
+public:
+    explicit ScopedCLocale(const char *name)
+    {
+        if (const char *old = std::setlocale(LC_ALL, nullptr))
+            m_old = old;
+        m_ok = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedCLocale() { std::setlocale(LC_ALL, m_old.c_str()); }
+    bool ok() const { return m_ok; }
+
+private:
+    std::string m_old = "C";
+    bool m_ok = false;
+};
+
+} // namespace
+
 TEST(ProviderParse, RatingTable)
 {
-    const FieldCase cases[] = {
-        {R"j({"id":1,"rating":9})j", "rating", "9"},
-        {R"j({"id":1,"rating":"6.50"})j", "rating", "6.5"},
-        {R"j({"id":1,"rating":8.0})j", "rating", "8"},
-        {R"j({"id":1,"rating":7.95})j", "rating", "8"},
-        {R"j({"id":1,"rating":"7.25"})j", "rating", "7.3"},
-        {R"j({"id":1,"rating":"7.1"})j", "rating", "7.1"},
-        {R"j({"id":1,"rating":"0","rating_imdb":7.1})j", "rating", ""},
-        {R"j({"id":1,"rating":-2})j", "rating", ""},
-        {R"j({"id":1,"rating":""})j", "rating", ""},
-        {R"j({"id":1,"rating":"N/A"})j", "rating", ""},
-        {R"j({"id":1,"rating_imdb":"6.4"})j", "rating", "6.4"},
-        {R"j({"id":1,"rating_5based":4.1})j", "rating", "4.1"},
-        {R"j({"id":1,"rating":null,"rating_5based":"3"})j", "rating", "3"},
-        {R"j({"id":1,"rating":true})j", "rating", ""},
-    };
-    for (const FieldCase &c : cases)
+    for (const FieldCase &c : kRatingCases)
         EXPECT_EQ(fieldOf(oneItem(c.entry), c.field), QString::fromUtf8(c.expected)) << c.entry;
+}
+
+TEST(ProviderParse, RatingTextIgnoresTheProcessLocale)
+{
+    // scripts/setup generates this locale; a German decimal comma must not
+    // reach a rating ("7,1"), nor break the ".0" rule ("8,0").
+    const ScopedCLocale german("de_DE.UTF-8");
+    if (!german.ok())
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (run scripts/setup)";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 7.5);
+    ASSERT_STREQ(probe, "7,5");
+    for (const FieldCase &c : kRatingCases)
+        EXPECT_EQ(fieldOf(oneItem(c.entry), c.field), QString::fromUtf8(c.expected)) << c.entry;
+    const JsonDoc details = JsonDoc::parse(QByteArray(R"j({"info":{"rating":"7.45"},"episodes":[]})j"));
+    StreamItem series;
+    series.type = QStringLiteral("series");
+    EXPECT_EQ(ContentDetails::fromSeriesInfo(details.root(), series).rating, QStringLiteral("7.5"));
 }
 
 TEST(ProviderParse, YearTable)

@@ -2,6 +2,7 @@
 // no value can change the path or query the player is handed.
 
 #include "core/build_settings.h"
+#include "playback/engine_adapter.h"
 #include "services/origin_manager.h"
 #include "services/provider_credentials.h"
 #include "services/stream_url.h"
@@ -101,3 +102,43 @@ TEST(ProviderCredentials, FallBackToDeviceIdAndDefaultPassword)
 }
 
 } // namespace
+
+// What the player is given: any absolute URI of a playable scheme (an http
+// one with a host), as providers write them, but never one with a control
+// character or a blank inside, which could split a log line or a header.
+TEST(StreamUrlValidation, AcceptsLooseProviderUrlsAndRefusesControlsAndBlanks)
+{
+    struct Case {
+        const char *input;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"http://h/live/u/p/%zz.ts", true},
+        {"http://h/live/u/p/1.ts|User-Agent=VLC/3.0", true},
+        {"http://h/movie/u/p/{id}.mkv", true},
+        {"http://h/a^b.ts", true},
+        {"http://h/100%.ts", true},
+        {"http://h/live/u/p/1.ts\"", true},
+        {"rtsp://cam/stream?x=[1]", true},
+        {"http://[::1]:8080/live/a.ts", true},
+        {"  https://h/x  ", true},
+        {"http://h/a b.ts", false},
+        {"http://h/a\tb.ts", false},
+        {"http://h/a\nb.ts", false},
+        {"http://h/a\rb.ts", false},
+        {"http://h/a\x01.ts", false},
+        {"http://h/a\x7f.ts", false},
+        {"http://h/a\xc2\xa0" "b.ts", false},
+        {"http://h/a\xc2\x85" "b.ts", false},
+        {"http:///nohost", false},
+        {"file:///etc/passwd", false},
+        {"/live/a.ts", false},
+    };
+    for (const Case &c : cases) {
+        const QString input = QString::fromUtf8(c.input);
+        const std::optional<QString> validated = validateStreamUrl(input);
+        EXPECT_EQ(validated.has_value(), c.accepted) << c.input;
+        if (validated)
+            EXPECT_EQ(*validated, input.trimmed()) << c.input;
+    }
+}

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 QByteArray reasonFor(int status)
@@ -164,6 +166,16 @@ FakeReply FakeReply::headThenHang(int code, qint64 contentLength)
     r.mode = Mode::headThenHang;
     r.status = code;
     r.headers.append(hdr("Content-Length", QByteArray::number(contentLength)));
+    return r;
+}
+
+FakeReply FakeReply::endless(qint64 cap, const QByteArray &contentType)
+{
+    FakeReply r;
+    r.mode = Mode::endless;
+    r.endlessCap = cap;
+    r.headers.append(hdr("Content-Type", contentType));
+    r.headers.append(hdr("Transfer-Encoding", "chunked"));
     return r;
 }
 
@@ -327,6 +339,8 @@ void FakeBackend::onNewConnection()
         m_connections.insert(socket, Connection{socket, {}, false});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (m_connections.contains(socket))
+                ++m_closedByClient;
             m_connections.remove(socket);
             socket->deleteLater();
         });
@@ -441,6 +455,16 @@ void FakeBackend::answer(QTcpSocket *socket, const FakeRequest &request, FakeRep
     case FakeReply::Mode::headThenHang:
         sendHead(socket, request, reply, -1);
         return;
+    case FakeReply::Mode::endless: {
+        sendHead(socket, request, reply, -1);
+        socket->write("1\r\n[\r\n");
+        auto sent = std::make_shared<qint64>(0);
+        const qint64 cap = reply.endlessCap;
+        // Keep about 1 MiB queued: as fast as the client takes it, no faster.
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket, cap, sent] { feedEndless(socket, cap, sent.get()); });
+        feedEndless(socket, cap, sent.get());
+        return;
+    }
     case FakeReply::Mode::respond:
         break;
     }
@@ -485,6 +509,20 @@ void FakeBackend::answer(QTcpSocket *socket, const FakeRequest &request, FakeRep
     }
     socket->write(body);
     finishReply(socket);
+}
+
+void FakeBackend::feedEndless(QTcpSocket *socket, qint64 cap, qint64 *sent)
+{
+    static const QByteArray chunk = [] {
+        const QByteArray data = QByteArray("1,").repeated(32768);
+        return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+    }();
+    const qint64 payload = 65536;
+    while (m_connections.contains(socket) && socket->bytesToWrite() < (1 << 20) && *sent + payload <= cap) {
+        socket->write(chunk);
+        *sent += payload;
+        m_endlessBytes += payload;
+    }
 }
 
 void FakeBackend::finishReply(QTcpSocket *socket)

@@ -61,6 +61,8 @@ struct FakeReply {
                       // retry on a fresh connection, so expect one or more requests)
         garbage,      // send `garbageBytes` instead of an HTTP reply, then close
         headThenHang, // send the head (with its Content-Length) and never the body
+        endless,      // a chunked body that never ends: chunks as fast as the client reads,
+                      // up to `endlessCap` bytes, then silence with the connection open
     };
 
     Mode mode = Mode::respond;
@@ -73,6 +75,9 @@ struct FakeReply {
     QByteArray garbageBytes;
     // Answers "Range: bytes=a-b" requests with 206 and that slice.
     bool acceptRanges = false;
+    // How much an endless reply sends at most, so a client without a limit
+    // stalls instead of exhausting the machine.
+    qint64 endlessCap = 0;
 
     static FakeReply json(const QByteArray &body, int status = 200);
     static FakeReply text(const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8",
@@ -84,6 +89,8 @@ struct FakeReply {
     static FakeReply drop();
     static FakeReply garbage(const QByteArray &bytes = QByteArrayLiteral("\x01\x02NOT-HTTP\r\n\r\n\xff\xfe"));
     static FakeReply headThenHang(int code = 200, qint64 contentLength = 1024);
+    // A 200 reply of that content type whose chunked body of "[1,1,1,..." never ends.
+    static FakeReply endless(qint64 cap, const QByteArray &contentType = "application/json");
     // The bytes of a file, read when the reply is made (served with ranges).
     static FakeReply file(const QString &path, const QByteArray &contentType);
 
@@ -138,6 +145,10 @@ public:
 
     // Number of connections accepted so far.
     int connectionCount() const { return m_connectionCount; }
+    // Number of connections the client has closed so far.
+    int closedByClientCount() const { return m_closedByClient; }
+    // Body bytes written by endless replies so far.
+    qint64 endlessBytesSent() const { return m_endlessBytes; }
 
 signals:
     void requestReceived(const FakeRequest &request);
@@ -171,4 +182,8 @@ private:
     QList<FakeRequest> m_requests;
     QHash<QTcpSocket *, Connection> m_connections;
     int m_connectionCount = 0;
+    int m_closedByClient = 0;
+    qint64 m_endlessBytes = 0;
+
+    void feedEndless(QTcpSocket *socket, qint64 cap, qint64 *sent);
 };

@@ -1,0 +1,111 @@
+#pragma once
+
+// The state of the search screen's results pane: the shown query, the scope,
+// the index built once per screen, the single pending query, the hits, the
+// 300 ms debounce and the generation counter that lets only the newest query
+// apply its result. Small catalogues are indexed and matched on the GUI
+// thread, large ones on a worker, each on copies of its input.
+
+#include "core/clock.h"
+#include "screens/search/search_index.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The results filter of the search screen. (A gadget rather than a namespace:
+// the layers' types reach QML as foreign types, which namespaces cannot be.)
+class SearchScopes {
+    Q_GADGET
+    QML_NAMED_ELEMENT(SearchScope)
+    QML_UNCREATABLE("An enumeration")
+
+public:
+    enum class SearchScope { all, live, movie, series };
+    Q_ENUM(SearchScope)
+};
+using SearchScope = SearchScopes::SearchScope;
+QString searchScopeText(SearchScope scope); // "SearchScope.all", ...
+
+// What the index is built from: the catalogue lists and their categories.
+struct SearchCatalogue {
+    QList<StreamItem> live, movies, series;
+    QList<Category> liveCategories, movieCategories, seriesCategories;
+};
+
+// Runs one job of the pipeline and completes when it has run: on a worker
+// thread when `onWorker`, else on the GUI thread as a deferred task.
+using SearchJobRunner = std::function<QCoro::Task<void>(std::function<void()> job, bool onWorker)>;
+SearchJobRunner defaultSearchJobRunner();
+
+class SearchResultsState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the search screen")
+    Q_PROPERTY(QString query READ query NOTIFY resultsChanged)
+    Q_PROPERTY(SearchScopes::SearchScope scope READ scope WRITE setScope NOTIFY scopeChanged)
+    Q_PROPERTY(int liveCount READ liveCount NOTIFY resultsChanged)
+    Q_PROPERTY(int movieCount READ movieCount NOTIFY resultsChanged)
+    Q_PROPERTY(int seriesCount READ seriesCount NOTIFY resultsChanged)
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY resultsChanged)
+    Q_PROPERTY(bool queryEmpty READ queryEmpty NOTIFY resultsChanged)
+    Q_PROPERTY(QString statusKey READ statusKey NOTIFY resultsChanged)
+
+public:
+    explicit SearchResultsState(std::shared_ptr<Clock> clock = Clock::system(),
+                                SearchJobRunner runner = defaultSearchJobRunner(), QObject *parent = nullptr);
+    ~SearchResultsState() override;
+
+    const QString &query() const { return m_query; }
+    SearchScope scope() const { return m_scope; }
+    void setScope(SearchScope scope);
+    const SearchHits &hits() const { return m_hits; }
+    int liveCount() const { return int(m_hits.live.size()); }
+    int movieCount() const { return int(m_hits.movies.size()); }
+    int seriesCount() const { return int(m_hits.series.size()); }
+    int totalCount() const { return m_hits.total(); }
+    bool queryEmpty() const { return normalizeSearchText(m_query).isEmpty(); }
+    // "search_empty" for an empty query, else "search_found" with hits, else "search_none".
+    QString statusKey() const;
+
+    quint64 generation() const { return m_generation; }
+    const std::optional<SearchIndex> &index() const { return m_index; }
+    const std::optional<QString> &pendingQuery() const { return m_pending; }
+    bool debouncePending() const { return m_debounce->isActive(); }
+
+    // Every text change: restarts the 300 ms debounce that runs the search.
+    Q_INVOKABLE void onQueryChanged(const QString &text);
+    // Forgets the query and the hits; results still running are dropped.
+    Q_INVOKABLE void clear();
+
+    // Builds the index once, then answers the pending query.
+    QCoro::Task<void> buildSearchIndex(SearchCatalogue catalogue);
+    // Runs one query and applies its hits when it is still the newest.
+    QCoro::Task<void> runSearch(QString text);
+    // The pane has gone: nothing more is applied.
+    void unmount();
+    bool mounted() const { return m_mounted; }
+
+signals:
+    void resultsChanged();
+    void scopeChanged();
+
+private:
+    bool current(quint64 generation) const { return m_mounted && generation == m_generation; }
+
+    std::shared_ptr<Clock> m_clock;
+    SearchJobRunner m_runner;
+    std::unique_ptr<Timer> m_debounce;
+    QString m_query;
+    SearchScope m_scope = SearchScope::all;
+    quint64 m_generation = 0;
+    std::optional<SearchIndex> m_index;
+    std::optional<QString> m_pending;
+    SearchHits m_hits;
+    bool m_mounted = true;
+};

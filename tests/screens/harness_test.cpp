@@ -1,0 +1,55 @@
+// The screen harness itself: a module screen built with its model, the
+// language and palette scopes applied, real keys reaching the focused card.
+
+#include "app/app_controller.h"
+#include "core/localisation.h"
+#include "tests/support/screen_view.h"
+#include "tests/support/test_support.h"
+
+#include <QQuickItem>
+#include <gtest/gtest.h>
+
+TEST(ScreenHarness, LoadsAModuleScreenWithItsModelAndFollowsTheLanguage)
+{
+    ScopedPrefs prefs;
+    AppController controller{AppControllerDeps{}};
+    ScreenView v;
+    ASSERT_TRUE(v.load(QUrl(QStringLiteral("qrc:/Tarvelion/screens/MaintenanceScreen.qml")),
+                       {{QStringLiteral("controller"), QVariant::fromValue(&controller)}}))
+        << qPrintable(v.error());
+    QQuickItem *title = v.item(QStringLiteral("pageTitle"));
+    ASSERT_TRUE(title);
+    const QString english = title->property("text").toString();
+    EXPECT_FALSE(english.isEmpty());
+    EXPECT_NE(english, QStringLiteral("maint_title"));
+
+    v.setLanguage(QStringLiteral("ar"));
+    EXPECT_TRUE(v.waitUntil([&] { return title->property("text").toString() != english; }));
+}
+
+TEST(ScreenHarness, KeysReachTheFocusedCardAndPixelsCanBeRead)
+{
+    ScreenView v(QSize(400, 200));
+    ASSERT_TRUE(v.loadQml(R"(
+        import QtQuick
+        import Tarvelion
+        Rectangle {
+            id: root
+            color: "#000000"
+            property int taps: 0
+            FocusableCard {
+                objectName: "card"; x: 20; y: 20; width: 120; height: 80; autofocus: true
+                onTapped: root.taps++
+                Rectangle { anchors.fill: parent; color: "#FF2060A0" }
+            }
+        })"))
+        << qPrintable(v.error());
+    EXPECT_TRUE(v.waitUntil([&] { return v.focusedName() == QStringLiteral("card"); }));
+    v.keys({Qt::Key_Return, Qt::Key_Enter});
+    EXPECT_EQ(v.root()->property("taps").toInt(), 2);
+    v.click(v.item(QStringLiteral("card")));
+    EXPECT_EQ(v.root()->property("taps").toInt(), 3);
+    const QColor inside = v.pixel(80, 60);
+    EXPECT_EQ(inside.rgb(), QColor(0x20, 0x60, 0xA0).rgb());
+    EXPECT_EQ(v.pixel(300, 150).rgb(), QColor(Qt::black).rgb());
+}

@@ -1,0 +1,134 @@
+// Reply bodies are bounded by what each call can legitimately carry: an
+// endless reply or one announced above the bound fails the call cleanly,
+// with a log line, instead of growing memory until the process is killed.
+
+#include "core/app_log.h"
+#include "core/build_settings.h"
+#include "services/api_client.h"
+#include "services/logging_http_client.h"
+#include "services/origin_manager.h"
+#include "tests/services/backend_test_util.h"
+#include "tests/support/fake_backend.h"
+#include "tests/support/test_support.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace backend_test;
+
+namespace {
+
+const QString kApiPath = QStringLiteral("/player_api.php");
+const QString kRegisterPath = QStringLiteral("/device/");
+// Short, so that a client without a bound ends by time-out in the test's time.
+constexpr int kInactivityMs = 3000;
+// What a cut connection may still have carried past the bound: the kernel's
+// socket buffers on both sides of the loopback (autotuned up to 32 MiB for
+// receiving and 4 MiB for sending here), and the read-ahead. Still well
+// below what the endless replies offer.
+constexpr qint64 kInFlightSlack = qint64(40) << 20;
+
+class ReplyLimits : public ::testing::Test {
+protected:
+    ScopedPrefs prefs;
+    BuildSettings saved = BuildSettings::current();
+    FakeBackend server;
+    std::shared_ptr<ApiClient> api;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
+        BuildSettings s = saved;
+        s.defaultBackendUrl = server.baseUrl();
+        s.secondOriginUrl.clear();
+        s.thirdOriginUrl.clear();
+        s.providerApiPath = kApiPath;
+        s.deviceRegisterPath = kRegisterPath;
+        BuildSettings::set(s);
+        OriginManager::instance().resetForTesting();
+        api = std::make_shared<ApiClient>(std::make_shared<LoggingHttpClient>(kInactivityMs));
+        AppLog::instance().clear();
+    }
+    void TearDown() override
+    {
+        api->close();
+        BuildSettings::set(saved);
+        OriginManager::instance().resetForTesting();
+    }
+
+    bool loggedTheBound() const
+    {
+        for (const LogEntry &e : AppLog::instance().entries()) {
+            if (e.level == DiagLevel::error && e.message.contains(QLatin1String("larger than")))
+                return true;
+        }
+        return false;
+    }
+};
+
+// A JSON object of exactly `size` bytes.
+QByteArray objectOfSize(qint64 size)
+{
+    const QByteArray head = "{\"pad\":\"", tail = "\"}";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+} // namespace
+
+TEST_F(ReplyLimits, SmallCallDeviceRegistration)
+{
+    struct Case {
+        const char *name;
+        FakeReply reply;
+        bool fails;
+    } cases[] = {
+        {"endless", FakeReply::endless(128 << 20), true},
+        {"one byte over", FakeReply::json(objectOfSize(ReplyLimit::small + 1)), true},
+        {"at the bound", FakeReply::json(objectOfSize(ReplyLimit::small)), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.routePrefix("*", kRegisterPath, c.reply);
+        AppLog::instance().clear();
+        const qint64 sentBefore = server.endlessBytesSent();
+        QElapsedTimer timer;
+        timer.start();
+        const auto error = errorOf(api->registerDevice(QStringLiteral("00:11:22:33:44:55"), QString()));
+        EXPECT_EQ(error.has_value(), c.fails) << error.value_or("");
+        if (!c.fails)
+            continue;
+        // Both the POST and its GET fallback are cut at the bound, at once.
+        EXPECT_NE(error->find("larger than"), std::string::npos) << *error;
+        EXPECT_TRUE(loggedTheBound());
+        EXPECT_LT(timer.elapsed(), kInactivityMs);
+        EXPECT_LE(server.endlessBytesSent() - sentBefore, 2 * (ReplyLimit::small + kInFlightSlack));
+    }
+}
+
+TEST_F(ReplyLimits, LargeCallCatalogueList)
+{
+    struct Case {
+        const char *name;
+        FakeReply reply;
+    } cases[] = {
+        {"endless", FakeReply::endless(2 * ReplyLimit::large)},
+        {"announced over the bound", FakeReply::headThenHang(200, ReplyLimit::large + 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", kApiPath, c.reply);
+        AppLog::instance().clear();
+        const qint64 sentBefore = server.endlessBytesSent();
+        QElapsedTimer timer;
+        timer.start();
+        const auto error = errorOf(api->fetchList(QStringLiteral("get_vod_streams"), QStringLiteral("p"), QStringLiteral("u")));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find("larger than"), std::string::npos) << *error;
+        EXPECT_TRUE(loggedTheBound());
+        // The announced size alone fails the call, without waiting for bytes.
+        if (c.reply.mode == FakeReply::Mode::headThenHang)
+            EXPECT_LT(timer.elapsed(), kInactivityMs);
+        EXPECT_LE(server.endlessBytesSent() - sentBefore, ReplyLimit::large + kInFlightSlack);
+    }
+}

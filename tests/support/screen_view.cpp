@@ -1,0 +1,144 @@
+#include "tests/support/screen_view.h"
+
+#include "app/root_app_state.h"
+#include "components/dialog_host.h"
+#include "core/localisation_scope.h"
+#include "core/palette.h"
+#include "core/palette_scope.h"
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+
+ScreenView::ScreenView(QSize size)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    installAppFonts();
+    m_view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    m_view.setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view.resize(size);
+    m_view.setColor(Qt::black);
+}
+
+ScreenView::~ScreenView()
+{
+    // The root first: views hold models and scopes that the engine outlives.
+    delete m_root;
+    m_root = nullptr;
+}
+
+bool ScreenView::load(const QUrl &source, const QVariantMap &initialProperties)
+{
+    QQmlComponent c(m_view.engine(), source);
+    if (c.isError()) {
+        m_error = c.errorString();
+        return false;
+    }
+    QObject *created = c.createWithInitialProperties(initialProperties);
+    m_root = qobject_cast<QQuickItem *>(created);
+    if (!m_root) {
+        m_error = created ? QStringLiteral("the view is not an Item") : c.errorString();
+        delete created;
+        return false;
+    }
+    return show();
+}
+
+bool ScreenView::loadQml(const QByteArray &qml, const QVariantMap &initialProperties)
+{
+    QQmlComponent c(m_view.engine());
+    c.setData(qml, QUrl(QStringLiteral("qrc:/test/ScreenUnderTest.qml")));
+    QObject *created = c.createWithInitialProperties(initialProperties);
+    m_root = qobject_cast<QQuickItem *>(created);
+    if (!m_root) {
+        m_error = created ? QStringLiteral("the view is not an Item") : c.errorString();
+        delete created;
+        return false;
+    }
+    return show();
+}
+
+bool ScreenView::show()
+{
+    m_view.setContent(QUrl(), nullptr, m_root);
+    DialogHost::forEngine(m_view.engine())->setRoot(m_root);
+    m_view.show();
+    m_view.requestActivate();
+    if (!QTest::qWaitForWindowExposed(&m_view) || !QTest::qWaitForWindowActive(&m_view)) {
+        m_error = QStringLiteral("the window was not shown");
+        return false;
+    }
+    return true;
+}
+
+QQuickItem *ScreenView::item(const QString &objectName) const
+{
+    return m_root ? m_root->findChild<QQuickItem *>(objectName) : nullptr;
+}
+
+QString ScreenView::focusedName() const
+{
+    QQuickItem *focused = m_view.activeFocusItem();
+    return focused ? focused->objectName() : QString();
+}
+
+void ScreenView::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(&m_view, Qt::Key(key), modifiers);
+}
+
+void ScreenView::keys(std::initializer_list<int> list)
+{
+    for (int k : list)
+        key(k);
+}
+
+void ScreenView::type(const QString &text)
+{
+    // One press and release per character, carrying the character as the
+    // key's text, as a keyboard layout would send it (Arabic included).
+    for (const QChar c : text) {
+        const Qt::Key code = c.isLetterOrNumber() && c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, &m_view, code, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, &m_view, code, QString(c), Qt::NoModifier);
+    }
+}
+
+void ScreenView::click(QQuickItem *target)
+{
+    if (!target)
+        return;
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(&m_view, Qt::LeftButton, {}, centre.toPoint());
+}
+
+bool ScreenView::waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
+bool ScreenView::waitForFrame()
+{
+    bool swapped = false;
+    auto connection = QObject::connect(&m_view, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    m_view.update();
+    const bool ok = QTest::qWaitFor([&] { return swapped; }, 1000);
+    QObject::disconnect(connection);
+    return ok;
+}
+
+QImage ScreenView::grab() { return m_view.grabWindow(); }
+
+QColor ScreenView::pixel(int x, int y) { return grab().pixelColor(x, y); }
+
+void ScreenView::setLanguage(const QString &language)
+{
+    LanguageScope::forEngine(m_view.engine())->setLanguage(language);
+}
+
+void ScreenView::setPalette(const QString &name, const QString &accent)
+{
+    ThemeScope::forEngine(m_view.engine())->setScope(applyAccent(paletteByName(name), accent), QString());
+}
