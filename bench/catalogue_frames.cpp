@@ -9,6 +9,7 @@
 // Usage: catalogue_frames [--on-gui-thread] [--demo-backend PATH] [live movies series]
 
 #include "app/app_controller.h"
+#include "core/app_log.h"
 #include "core/build_settings.h"
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
@@ -160,6 +161,11 @@ int main(int argc, char **argv)
                 "(target < 50 ms: %s)\n",
                 onGuiThread ? "parsing on the GUI thread" : "parsing on a worker", static_cast<long long>(items),
                 double(loadEnd - loadStart) / 1e6, frames.size() - 2, longest, longest < 50 ? "yes" : "NO");
+    if (items == 0) {
+        // Why nothing arrived: the controller logs a stopped load.
+        for (const LogEntry &e : AppLog::instance().entries())
+            std::printf("log: %s\n", qPrintable(e.format()));
+    }
     backend.kill();
     backend.waitForFinished(5000);
     return 0;

@@ -75,7 +75,8 @@ QCoro::Task<QByteArray> ApiClient::fetchListUtf8(QString action, QString passwor
 {
     const QUrl url = providerUrl(action, {}, password, userName);
     std::shared_ptr<HttpClient> client = m_main;
-    const HttpResponse response = co_await client->get(url, jsonAcceptHeader());
+    // A catalogue list: the largest replies of the app.
+    const HttpResponse response = co_await client->get(url, jsonAcceptHeader(), ReplyLimit::large);
     if (response.status() >= 400) {
         co_await response.discardBody();
         throw ProviderStatusError(action, response.status());

@@ -283,6 +283,17 @@ TEST_F(ProviderCatalogue, AStalledActionEndsTheLoadWithinTheInactivityTimeOut)
     stalledApi->close();
 }
 
+TEST_F(ProviderCatalogue, ListsBeyondTheSmallReplyLimitLoadWhole)
+{
+    // Catalogue lists are the app's largest replies: one of several MiB must
+    // pass the client's body limit and arrive whole.
+    shape.liveCount = 20000;
+    provider->setCatalogue(shape);
+    load(false);
+    EXPECT_EQ(controller->liveItems().size(), shape.liveCount);
+    EXPECT_EQ(controller->seriesItems().size(), shape.seriesCount);
+}
+
 TEST_F(ProviderCatalogue, ObjectInPlaceOfAListIsAnEmptyList)
 {
     provider->setActionReply(QStringLiteral("get_vod_streams"), FakeReply::json(R"j({"stream_id":5,"name":"x"})j"));
