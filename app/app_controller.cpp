@@ -14,6 +14,8 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
 {
     m_settings = new AppSettings(this);
     m_history = new WatchHistoryStore(this);
+    m_catalogue = new CatalogueStore(this);
+    m_catalogue->setUserState(m_settings, m_history);
     m_surface = new VideoSurface(m_deps.keepAwake, m_clock, this);
     m_session = new PlaybackSession({m_deps.mediaPlayer, m_surface, m_history, m_clock, m_deps.playbackTimings}, this);
     m_controls = new PlaybackControls(m_session, m_settings, this);
@@ -166,18 +168,6 @@ QCoro::Task<void> AppController::refresh(QString playlistId)
     m_loading = false;
     m_refreshing = false;
     emit changed();
-}
-
-QCoro::Task<void> AppController::loadCatalogue(bool reset, quint64 generation)
-{
-    if (m_deps.catalogue)
-        co_await m_deps.catalogue->loadCatalogue(this, reset, generation);
-}
-
-QCoro::Task<void> AppController::loadRadios(quint64 generation)
-{
-    if (m_deps.catalogue)
-        co_await m_deps.catalogue->loadRadios(this, generation);
 }
 
 QCoro::Task<void> AppController::refreshRemoteTheme()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_services.h"
+#include "core/catalogue_store.h"
 #include "core/content_details.h"
 #include "core/device_playlist.h"
 #include "core/device_status.h"
@@ -80,21 +81,24 @@ public:
     const DeviceStatus &deviceStatus() const { return m_deviceStatus; }
     const QList<DevicePlaylist> &devicePlaylists() const { return m_devicePlaylists; }
 
-    // ---- catalogue (filled by the catalogue loader) ----
-    const QList<Category> &liveCategories() const { return m_liveCategories; }
-    const QList<Category> &vodCategories() const { return m_vodCategories; }
-    const QList<Category> &seriesCategories() const { return m_seriesCategories; }
-    const QList<StreamItem> &liveItems() const { return m_liveItems; }
-    const QList<StreamItem> &vodItems() const { return m_vodItems; }
-    const QList<StreamItem> &seriesItems() const { return m_seriesItems; }
-    const QList<StreamItem> &radios() const { return m_radios; }
-    void setLiveCategories(QList<Category> v) { m_liveCategories = std::move(v); }
-    void setVodCategories(QList<Category> v) { m_vodCategories = std::move(v); }
-    void setSeriesCategories(QList<Category> v) { m_seriesCategories = std::move(v); }
-    void setLiveItems(QList<StreamItem> v) { m_liveItems = std::move(v); }
-    void setVodItems(QList<StreamItem> v) { m_vodItems = std::move(v); }
-    void setSeriesItems(QList<StreamItem> v) { m_seriesItems = std::move(v); }
-    void setRadios(QList<StreamItem> v) { m_radios = std::move(v); }
+    // ---- catalogue (app/catalogue_app_controller.cpp) ----
+    // The lists live in the catalogue store, compactly; its list models and
+    // category indexes are what screens read.
+    CatalogueStore *catalogue() const { return m_catalogue; }
+    const QList<Category> &liveCategories() const { return m_catalogue->categories(CatalogueKind::live); }
+    const QList<Category> &vodCategories() const { return m_catalogue->categories(CatalogueKind::movie); }
+    const QList<Category> &seriesCategories() const { return m_catalogue->categories(CatalogueKind::series); }
+    const StreamItemList &liveItems() const { return m_catalogue->items(CatalogueKind::live); }
+    const StreamItemList &vodItems() const { return m_catalogue->items(CatalogueKind::movie); }
+    const StreamItemList &seriesItems() const { return m_catalogue->items(CatalogueKind::series); }
+    const StreamItemList &radios() const { return m_catalogue->items(CatalogueKind::radio); }
+    void setLiveCategories(QList<Category> v) { m_catalogue->setCategories(CatalogueKind::live, std::move(v)); }
+    void setVodCategories(QList<Category> v) { m_catalogue->setCategories(CatalogueKind::movie, std::move(v)); }
+    void setSeriesCategories(QList<Category> v) { m_catalogue->setCategories(CatalogueKind::series, std::move(v)); }
+    void setLiveItems(StreamItemList v) { m_catalogue->setItems(CatalogueKind::live, std::move(v)); }
+    void setVodItems(StreamItemList v) { m_catalogue->setItems(CatalogueKind::movie, std::move(v)); }
+    void setSeriesItems(StreamItemList v) { m_catalogue->setItems(CatalogueKind::series, std::move(v)); }
+    void setRadios(StreamItemList v) { m_catalogue->setItems(CatalogueKind::radio, std::move(v)); }
 
     // ---- load path ----
     // The one load and reload path. Completes when the load has ended; fails
@@ -106,6 +110,10 @@ public:
     // True while `generation` is the newest load and the controller lives.
     bool isCurrentLoad(quint64 generation) const { return !m_disposed && generation == m_loadGeneration; }
     quint64 loadGeneration() const { return m_loadGeneration; }
+
+    // The six catalogue lists one after the other, each stored as it
+    // arrives, then the radio list; never fails on a catalogue failure (with
+    // `reset` the catalogue is emptied, else it stays partly updated).
     QCoro::Task<void> loadCatalogue(bool reset, quint64 generation);
     QCoro::Task<void> loadRadios(quint64 generation);
     // The backend's appearance document applied to the settings (unless the
@@ -256,6 +264,7 @@ private:
     QList<DevicePlaylist> m_devicePlaylists;
     PlayerEngine m_engineChoice = PlayerEngine::exoPlayer;
 
-    QList<Category> m_liveCategories, m_vodCategories, m_seriesCategories;
-    QList<StreamItem> m_liveItems, m_vodItems, m_seriesItems, m_radios;
+    // catalogue
+    CatalogueStore *m_catalogue = nullptr;
+    void storeCataloguePart(CataloguePart part);
 };

@@ -3,7 +3,7 @@
 #include "playback/engine_adapter.h"
 #include "playback/keep_awake_system.h"
 #include "services/api_client.h"
-#include "app/catalogue_loader.h"
+#include "services/catalogue_loader.h"
 #include "services/device_identity.h"
 #include "services/epg_api.h"
 #include "services/provider_credentials.h"

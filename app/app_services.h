@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/remote_theme.h"
 #include "playback/playback_session.h"
+#include "services/catalogue_loader.h"
 #include "services/device_backend.h"
 #include "services/provider_credentials.h"
 
@@ -27,26 +28,6 @@ class AppController;
 class EpgCalls;
 class KeepAwake;
 struct StreamItem;
-
-// Fills the controller's catalogue and radio lists as each part arrives.
-// Implementations hold the controller by QPointer across awaits and store
-// nothing once `AppController::isCurrentLoad(generation)` turns false.
-class CatalogueLoader {
-public:
-    virtual ~CatalogueLoader() = default;
-    // Keeps its failures inside; notifies the controller when done.
-    virtual QCoro::Task<void> loadCatalogue(AppController *controller, bool reset, quint64 generation) = 0;
-    virtual QCoro::Task<void> loadRadios(AppController *controller, quint64 generation) = 0;
-    // The provider's details reply of a movie or series ("get_vod_info",
-    // "get_series_info"); failures propagate to the caller.
-    virtual QCoro::Task<JsonDoc> fetchDetailsReply(AppController *controller, StreamItem item)
-    {
-        Q_UNUSED(controller);
-        Q_UNUSED(item);
-        throw std::runtime_error("no provider to ask for details");
-        co_return JsonDoc();
-    }
-};
 
 // The backend's appearance document, fetched by the remote theme refresh
 // that the first load starts in the background.

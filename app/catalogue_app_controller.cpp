@@ -2,20 +2,115 @@
 
 #include "app/app_controller.h"
 
+#include "core/app_log.h"
 #include "core/app_settings.h"
+#include "core/crash_log.h"
+#include "services/provider_credentials.h"
+
+namespace {
+
+CatalogueKind kindOfStep(CatalogueStep step)
+{
+    switch (step) {
+    case CatalogueStep::vodCategories:
+    case CatalogueStep::vodItems:
+        return CatalogueKind::movie;
+    case CatalogueStep::seriesCategories:
+    case CatalogueStep::seriesItems:
+        return CatalogueKind::series;
+    default:
+        return CatalogueKind::live;
+    }
+}
+
+} // namespace
+
+void AppController::storeCataloguePart(CataloguePart part)
+{
+    const CatalogueKind kind = kindOfStep(part.step);
+    if (isCategoryStep(part.step))
+        m_catalogue->setCategories(kind, std::move(part.categories));
+    else if (part.index)
+        m_catalogue->setItems(kind, std::move(part.items), std::move(*part.index));
+    else
+        m_catalogue->setItems(kind, std::move(part.items));
+}
+
+QCoro::Task<void> AppController::loadCatalogue(bool reset, quint64 generation)
+{
+    std::shared_ptr<CatalogueLoader> loader = m_deps.catalogue;
+    if (!loader)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    auto current = [alive, this, generation] { return *alive && isCurrentLoad(generation); };
+    if (!current())
+        co_return;
+
+    const ProviderCredentials creds = providerCredentials(m_deviceStatus);
+    std::exception_ptr failure;
+    try {
+        // One action at a time, each list stored as soon as it is parsed, so
+        // the screens fill while the rest is still on its way.
+        for (int step = 0; step < kCatalogueStepCount; ++step) {
+            CataloguePart part = co_await loader->loadPart(CatalogueStep(step), creds);
+            if (!current())
+                co_return;
+            storeCataloguePart(std::move(part));
+        }
+        if (reset) {
+            const StreamItemList &live = liveItems();
+            setCurrentItem(live.isEmpty() ? std::nullopt : std::optional<StreamItem>(live.first()));
+        } else if (!currentItem()) {
+            setCurrentItem(pickStartupChannel());
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        if (!current())
+            co_return;
+        AppLog::instance().warn(QStringLiteral("catalogue"),
+                                QStringLiteral("catalogue load stopped: %1").arg(exceptionText(failure)));
+        if (reset) {
+            m_catalogue->clearCatalogue();
+            setCurrentItem(std::nullopt);
+        }
+    }
+
+    co_await loadRadios(generation);
+    if (!current())
+        co_return;
+    emit changed();
+}
+
+QCoro::Task<void> AppController::loadRadios(quint64 generation)
+{
+    std::shared_ptr<CatalogueLoader> loader = m_deps.catalogue;
+    if (!loader)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    auto current = [alive, this, generation] { return *alive && isCurrentLoad(generation); };
+    if (!current())
+        co_return;
+    const QList<StreamItem> stations = co_await loader->loadRadios();
+    if (!current())
+        co_return;
+    setRadios(StreamItemList(stations));
+}
 
 std::optional<StreamItem> AppController::pickStartupChannel() const
 {
-    if (m_liveItems.isEmpty())
+    const StreamItemList &live = liveItems();
+    if (live.isEmpty())
         return std::nullopt;
     const QString last = m_settings->lastLiveId();
     if (m_settings->startup() && !last.isEmpty()) {
-        for (const StreamItem &item : m_liveItems) {
-            if (item.id == last)
-                return item;
-        }
+        const qsizetype row = live.indexOfId(last);
+        if (row >= 0)
+            return live.at(row);
     }
-    return m_liveItems.first();
+    return live.first();
 }
 
 QCoro::Task<ContentDetails> AppController::fetchDetails(StreamItem item)
@@ -23,7 +118,7 @@ QCoro::Task<ContentDetails> AppController::fetchDetails(StreamItem item)
     if (!m_deps.catalogue)
         throw std::runtime_error("no provider to ask for details");
     std::shared_ptr<CatalogueLoader> catalogue = m_deps.catalogue;
-    const JsonDoc reply = co_await catalogue->fetchDetailsReply(this, item);
+    const JsonDoc reply = co_await catalogue->fetchDetailsReply(providerCredentials(m_deviceStatus), item);
     if (item.type == QLatin1String("series"))
         co_return ContentDetails::fromSeriesInfo(reply.root(), item);
     co_return ContentDetails::fromVodInfo(reply.root(), item);

@@ -6,12 +6,7 @@
 
 void AppController::clearCatalogue()
 {
-    m_liveCategories.clear();
-    m_vodCategories.clear();
-    m_seriesCategories.clear();
-    m_liveItems.clear();
-    m_vodItems.clear();
-    m_seriesItems.clear();
+    m_catalogue->clearCatalogue();
     m_session->setCurrentItem(std::nullopt);
     m_controls->clearZapList();
     m_guide->clear();
@@ -65,11 +60,11 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
         if (!*alive)
             co_return;
         std::optional<StreamItem> channel = currentItem();
-        if (!channel && !m_liveItems.isEmpty())
-            channel = m_liveItems.first();
+        if (!channel && !liveItems().isEmpty())
+            channel = liveItems().first();
         if (channel) {
             PlayOptions options;
-            options.zapList = m_liveItems;
+            options.zapList = liveItems().toList();
             options.recordAsRecent = false;
             co_await playItem(*channel, options);
         }

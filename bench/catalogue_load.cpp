@@ -1,17 +1,23 @@
 // Catalogue load: the six provider replies of a large generated catalogue
-// parsed into the app's models by the app's own code, against the same bytes
-// parsed with QJsonDocument into the same models, in the same run. Prints
-// the times, the speed-up and the memory the loaded catalogue holds.
+// parsed into the app's catalogue store by the app's own code (the loader's
+// worker step, one JSON reader kept across the replies), against the same
+// bytes parsed with QJsonDocument into plain item lists, in the same run.
+// Prints the cold first load (each in a fresh process, as a user meets it)
+// beside the warm median, the memory the loaded catalogue holds, and checks
+// them against the targets.
 //
 // Usage: catalogue_load [live movies series] [runs]
 
 #include "catalogue_generator.h"
+#include "core/catalogue_store.h"
 #include "core/json.h"
+#include "services/catalogue_loader.h"
 #include "services/provider_parse.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,23 +36,44 @@ namespace {
 
 struct Catalogue {
     QList<Category> liveCats, vodCats, seriesCats;
+    StreamItemList live, movies, series;
+    qsizetype itemCount() const { return live.size() + movies.size() + series.size(); }
+};
+
+struct PlainCatalogue {
+    QList<Category> liveCats, vodCats, seriesCats;
     QList<StreamItem> live, movies, series;
     qsizetype itemCount() const { return live.size() + movies.size() + series.size(); }
 };
 
 // ---- the app's path ----
 
-// `threads` 0 is what the app does (one worker per core for long lists);
-// 1 reads every list on the calling thread alone.
-Catalogue loadWithApp(const GeneratedCatalogue &g, int threads = 0)
+// What the loader's worker does with each reply, in the order they arrive,
+// with the one reader it keeps; then the lists go into the store (category
+// index and model) as the controller stores them.
+Catalogue loadWithApp(const GeneratedCatalogue &g, JsonParser &parser, CatalogueStore *store = nullptr)
 {
     Catalogue c;
-    c.liveCats = parseCategories(JsonDoc::parse(g.liveCategories).root());
-    c.live = parseStreamItemsWithThreads(JsonDoc::parse(g.liveStreams).root(), QStringLiteral("live"), threads);
-    c.vodCats = parseCategories(JsonDoc::parse(g.vodCategories).root());
-    c.movies = parseStreamItemsWithThreads(JsonDoc::parse(g.vodStreams).root(), QStringLiteral("movie"), threads);
-    c.seriesCats = parseCategories(JsonDoc::parse(g.seriesCategories).root());
-    c.series = parseStreamItemsWithThreads(JsonDoc::parse(g.series).root(), QStringLiteral("series"), threads);
+    const QByteArray *replies[] = {&g.liveCategories, &g.liveStreams, &g.vodCategories,
+                                   &g.vodStreams, &g.seriesCategories, &g.series};
+    std::optional<CategoryIndex> indexes[kCatalogueStepCount];
+    for (int step = 0; step < kCatalogueStepCount; ++step) {
+        CataloguePart part = parseCataloguePart(CatalogueStep(step), *replies[step], parser);
+        indexes[step] = std::move(part.index);
+        switch (CatalogueStep(step)) {
+        case CatalogueStep::liveCategories: c.liveCats = part.categories; break;
+        case CatalogueStep::liveItems: c.live = part.items; break;
+        case CatalogueStep::vodCategories: c.vodCats = part.categories; break;
+        case CatalogueStep::vodItems: c.movies = part.items; break;
+        case CatalogueStep::seriesCategories: c.seriesCats = part.categories; break;
+        case CatalogueStep::seriesItems: c.series = part.items; break;
+        }
+    }
+    if (store) {
+        store->setItems(CatalogueKind::live, c.live, *indexes[1]);
+        store->setItems(CatalogueKind::movie, c.movies, *indexes[3]);
+        store->setItems(CatalogueKind::series, c.series, *indexes[5]);
+    }
     return c;
 }
 
@@ -195,9 +222,9 @@ QList<Category> qCategories(const QByteArray &bytes)
     return out;
 }
 
-Catalogue loadWithQJson(const GeneratedCatalogue &g)
+PlainCatalogue loadWithQJson(const GeneratedCatalogue &g)
 {
-    Catalogue c;
+    PlainCatalogue c;
     c.liveCats = qCategories(g.liveCategories);
     c.live = qItems(g.liveStreams, QStringLiteral("live"));
     c.vodCats = qCategories(g.vodCategories);
@@ -245,7 +272,7 @@ std::vector<double> timeRuns(int runs, F &&load, qsizetype *items, long *medianF
         const long faultsBefore = minorFaults();
         QElapsedTimer t;
         t.start();
-        const Catalogue c = load();
+        const auto c = load();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         faults.push_back(minorFaults() - faultsBefore);
         *items = c.itemCount();
@@ -272,6 +299,26 @@ double mib(double bytes)
 
 } // namespace
 
+// One load in this fresh process: the catalogue is generated first (not
+// timed), then the replies are loaded once. Prints the time alone.
+int coldLoad(const CatalogueShape &shape)
+{
+    const GeneratedCatalogue g = generateCatalogue(shape);
+    QElapsedTimer t;
+    t.start();
+    JsonParser parser;
+    CatalogueStore store;
+    const Catalogue c = loadWithApp(g, parser, &store);
+    std::printf("%.3f %lld\n", double(t.nsecsElapsed()) / 1e6, static_cast<long long>(c.itemCount()));
+    return 0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -283,71 +330,102 @@ int main(int argc, char **argv)
     shape.movieCategories = 300;
     shape.seriesCategories = 120;
     int runs = 5;
-    if (argc >= 4) {
-        shape.liveCount = std::atoi(argv[1]);
-        shape.movieCount = std::atoi(argv[2]);
-        shape.seriesCount = std::atoi(argv[3]);
+    QStringList args = app.arguments().mid(1);
+    const bool cold = args.removeAll(QStringLiteral("--cold")) > 0;
+    if (args.size() >= 3) {
+        shape.liveCount = args[0].toInt();
+        shape.movieCount = args[1].toInt();
+        shape.seriesCount = args[2].toInt();
     }
-    if (argc >= 5)
-        runs = std::max(1, std::atoi(argv[4]));
+    if (args.size() >= 4)
+        runs = std::max(1, args[3].toInt());
+    if (cold)
+        return coldLoad(shape);
 
     const QString startLoad = loadAverage();
+
+    // Cold first loads, each in a fresh process of this program.
+    std::vector<double> coldMs;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        QStringList childArgs = {QStringLiteral("--cold"), QString::number(shape.liveCount),
+                                 QString::number(shape.movieCount), QString::number(shape.seriesCount)};
+        child.start(QCoreApplication::applicationFilePath(), childArgs);
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            std::printf("cold load process failed\n");
+            return 1;
+        }
+        coldMs.push_back(QString::fromLatin1(child.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).toDouble());
+    }
+
     const GeneratedCatalogue g = generateCatalogue(shape);
     std::printf("catalogue: %d live, %d movies, %d series; replies %.1f MiB\n", shape.liveCount, shape.movieCount,
                 shape.seriesCount, mib(double(g.totalBytes())));
 
-    // Memory first, on a quiet heap: what the loaded models keep once the
-    // parsed documents are gone.
+    // Memory first, on a quiet heap: what the loaded catalogue keeps (its
+    // lists, category indexes and models) once the reader is gone.
     size_t heapAdded = 0;
     size_t rssAdded = 0;
+    size_t storeBytes = 0;
     {
         const size_t heapBefore = heapInUse();
         const size_t rssBefore = residentBytes();
-        const Catalogue kept = loadWithApp(g);
+        auto store = std::make_unique<CatalogueStore>();
+        {
+            JsonParser parser;
+            loadWithApp(g, parser, store.get());
+        }
         heapAdded = heapInUse() - heapBefore;
         rssAdded = residentBytes() - rssBefore;
-        std::printf("loaded items: %lld\n", static_cast<long long>(kept.itemCount()));
+        storeBytes = store->bytesHeld();
+        std::printf("loaded items: %lld\n", static_cast<long long>(store->items(CatalogueKind::live).size()
+                                                                  + store->items(CatalogueKind::movie).size()
+                                                                  + store->items(CatalogueKind::series).size()));
     }
 
-    qsizetype appItems = 0, singleItems = 0, qItemsCount = 0;
-    long appFaults = 0, singleFaults = 0, qFaults = 0;
-    const std::vector<double> appMs = timeRuns(runs, [&] { return loadWithApp(g); }, &appItems, &appFaults);
-    const std::vector<double> singleMs = timeRuns(runs, [&] { return loadWithApp(g, 1); }, &singleItems, &singleFaults);
-    const std::vector<double> qMs = timeRuns(runs, [&] { return loadWithQJson(g); }, &qItemsCount, &qFaults);
-    // The share of the JSON reader alone (a fresh document per reply, as the
-    // app parses each reply when it arrives).
+    qsizetype appItems = 0, qItemsCount = 0;
+    long appFaults = 0, qFaults = 0;
+    JsonParser warmParser;
+    const std::vector<double> appMs = timeRuns(runs, [&] {
+        CatalogueStore store;
+        return loadWithApp(g, warmParser, &store);
+    }, &appItems, &appFaults);
+    const std::vector<double> qMs = timeRuns(std::max(1, runs / 2), [&] { return loadWithQJson(g); }, &qItemsCount, &qFaults);
+    // The share of the JSON reader alone (the one reader, reused).
     std::vector<double> parseMs;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
         for (const QByteArray *reply : {&g.liveCategories, &g.liveStreams, &g.vodCategories, &g.vodStreams,
                                         &g.seriesCategories, &g.series}) {
-            const JsonDoc doc = JsonDoc::parse(*reply);
-            if (!doc.ok())
+            if (warmParser.parse(std::string_view(reply->constData(), size_t(reply->size()))).isMissing())
                 std::printf("reply does not parse\n");
         }
         parseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(parseMs.begin(), parseMs.end());
 
-    const double appMedian = appMs[appMs.size() / 2];
-    const double qMedian = qMs[qMs.size() / 2];
-    std::printf("app (simdjson) path:  median %.1f ms, best %.1f ms over %d runs (%lld items)\n", appMedian, appMs.front(),
-                runs, static_cast<long long>(appItems));
-    std::printf("app path, one thread: median %.1f ms, best %.1f ms over %d runs (%lld items)\n",
-                singleMs[singleMs.size() / 2], singleMs.front(), runs, static_cast<long long>(singleItems));
-    std::printf("  of which the JSON reader alone: median %.1f ms\n", parseMs[parseMs.size() / 2]);
-    std::printf("QJsonDocument path:   median %.1f ms, best %.1f ms over %d runs (%lld items)\n", qMedian, qMs.front(),
-                runs, static_cast<long long>(qItemsCount));
-    std::printf("speed-up: %.1fx (one thread: %.1fx; target >= 5x); whole catalogue under 500 ms: %s\n",
-                qMedian / appMedian, qMedian / singleMs[singleMs.size() / 2], appMedian < 500 ? "yes" : "no");
-    std::printf("page faults per load (median): app %ld, one thread %ld, QJsonDocument %ld\n", appFaults, singleFaults,
-                qFaults);
+    const double coldMedian = median(coldMs);
+    const double appMedian = median(appMs);
+    const double qMedian = median(qMs);
+    const double ratio = double(heapAdded) / double(g.totalBytes());
+    std::printf("cold first load (fresh process each): median %.1f ms, best %.1f ms, worst %.1f ms over %d processes\n",
+                coldMedian, *std::min_element(coldMs.begin(), coldMs.end()),
+                *std::max_element(coldMs.begin(), coldMs.end()), runs);
+    std::printf("warm load (same process):             median %.1f ms, best %.1f ms over %d runs (%lld items)\n",
+                appMedian, appMs.front(), runs, static_cast<long long>(appItems));
+    std::printf("  of which the JSON reader alone: median %.1f ms\n", median(parseMs));
+    std::printf("QJsonDocument path:   median %.1f ms, best %.1f ms over %d runs (%lld items); speed-up %.1fx\n",
+                qMedian, qMs.front(), int(qMs.size()), static_cast<long long>(qItemsCount), qMedian / appMedian);
+    std::printf("page faults per warm load (median): app %ld, QJsonDocument %ld\n", appFaults, qFaults);
     std::printf("threads available: %d; load average at start: %s, at end: %s\n", QThread::idealThreadCount(),
                 startLoad.toLatin1().constData(), loadAverage().toLatin1().constData());
-    std::printf("memory held by the loaded catalogue: heap %.1f MiB, resident %.1f MiB; replies %.1f MiB; "
-                "heap/replies %.2f (target < 2.5)\n",
-                mib(double(heapAdded)), mib(double(rssAdded)), mib(double(g.totalBytes())),
-                double(heapAdded) / double(g.totalBytes()));
+    std::printf("memory held by the loaded catalogue: heap %.1f MiB (lists %.1f MiB), resident %.1f MiB; "
+                "replies %.1f MiB; heap/replies %.2f\n",
+                mib(double(heapAdded)), mib(double(storeBytes)), mib(double(rssAdded)), mib(double(g.totalBytes())), ratio);
+    const bool coldOk = coldMedian < 300;
+    const bool warmOk = appMedian < 200;
+    const bool memoryOk = ratio <= 1.0;
+    std::printf("targets: cold < 300 ms: %s; warm < 200 ms: %s; memory <= 1.0x replies: %s\n", coldOk ? "yes" : "NO",
+                warmOk ? "yes" : "NO", memoryOk ? "yes" : "NO");
     return 0;
 }

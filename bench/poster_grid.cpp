@@ -18,7 +18,7 @@
 #include "components/poster_grid_state.h"
 #include "app/root_app_state.h"
 #include "tests/support/fake_backend.h"
-#include "tests/support/stream_item_list_model.h"
+#include "tests/support/generated_poster_model.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -201,7 +201,7 @@ int main(int argc, char **argv)
     ArtCacheManager cache(config);
     ArtCacheManager::setInstance(&cache);
 
-    StreamItemListModel model(StreamItemListModel::generate(items, baseUrl, kPosters));
+    GeneratedPosterModel model(GeneratedPosterModel::generate(items, baseUrl, kPosters));
 
     // 1. The grid.
     QQuickView view;

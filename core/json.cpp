@@ -304,6 +304,47 @@ JsonDoc JsonDoc::parse(std::string_view text)
     return doc;
 }
 
+JsonParser::JsonParser() = default;
+JsonParser::~JsonParser() = default;
+
+void JsonParser::release()
+{
+    m_parser = simdjson::dom::parser();
+    m_padded.reset();
+    m_paddedCapacity = 0;
+}
+
+JsonView JsonParser::parse(std::string_view text, QString *error)
+{
+    const size_t len = text.size();
+    if (len + simdjson::SIMDJSON_PADDING > m_paddedCapacity) {
+        // Grown once for the largest reply; the reader's own buffers follow
+        // on huge pages as JsonDoc sets them up.
+        m_padded.reset();
+        m_paddedCapacity = 0;
+        if (len >= kLargeInput) {
+            std::unique_ptr<char[]> padded = prepareLargeParse(m_parser, text);
+            if (padded) {
+                m_padded = std::move(padded);
+                m_paddedCapacity = len + simdjson::SIMDJSON_PADDING;
+            }
+        }
+        if (!m_padded) {
+            m_padded.reset(new char[len + simdjson::SIMDJSON_PADDING]);
+            m_paddedCapacity = len + simdjson::SIMDJSON_PADDING;
+        }
+    }
+    std::memcpy(m_padded.get(), text.data(), len);
+    std::memset(m_padded.get() + len, 0, simdjson::SIMDJSON_PADDING);
+    auto result = m_parser.parse(m_padded.get(), len, false);
+    if (result.error() != simdjson::SUCCESS) {
+        if (error)
+            *error = QString::fromUtf8(simdjson::error_message(result.error()));
+        return {};
+    }
+    return JsonView(result.value_unsafe());
+}
+
 QString JsonDoc::error() const
 {
     if (!m_impl)

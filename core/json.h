@@ -137,6 +137,28 @@ private:
     std::shared_ptr<Impl> m_impl;
 };
 
+// A reader kept across documents (the catalogue's six replies): its buffers
+// are set up for the largest text so far and then reused, so a later reply
+// does not pay for fresh pages the kernel must zero. Not thread-safe; a view
+// from `parse` is valid until the next parse or the reader's end.
+class JsonParser {
+public:
+    JsonParser();
+    ~JsonParser();
+    JsonParser(const JsonParser &) = delete;
+    JsonParser &operator=(const JsonParser &) = delete;
+    // The top-level value; missing, with `error` set, when the text is not JSON.
+    JsonView parse(std::string_view text, QString *error = nullptr);
+    // Gives the buffers back (a large reply's run to hundreds of MiB); the
+    // next parse sets them up again.
+    void release();
+
+private:
+    simdjson::dom::parser m_parser;
+    std::unique_ptr<char[]> m_padded;
+    size_t m_paddedCapacity = 0;
+};
+
 // Lenient field access shared by every reader of outside JSON. The aliases are
 // tried in order; an absent or null value falls through to the next one.
 JsonView pick(JsonView object, std::initializer_list<std::string_view> keys);

@@ -65,6 +65,10 @@ public:
     // more, invalid JSON and transport failures fail.
     // The reply when it is a JSON list; an empty list for any other value.
     QCoro::Task<JsonDoc> fetchList(QString action, QString password, QString userName);
+    // The same request, with the reply body as UTF-8 (by the charset of its
+    // content type) left for the caller to parse where it likes; a status of
+    // 400 or more and transport failures fail.
+    QCoro::Task<QByteArray> fetchListUtf8(QString action, QString password, QString userName);
     // The reply when it is a JSON object; an empty object for any other value.
     QCoro::Task<JsonDoc> callAction(QString action, QList<QPair<QString, QString>> params, QString password,
                                     QString userName);

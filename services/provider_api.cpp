@@ -71,6 +71,20 @@ QCoro::Task<JsonDoc> ApiClient::fetchList(QString action, QString password, QStr
     co_return doc.root().isArray() ? doc : emptyJsonList();
 }
 
+QCoro::Task<QByteArray> ApiClient::fetchListUtf8(QString action, QString password, QString userName)
+{
+    const QUrl url = providerUrl(action, {}, password, userName);
+    std::shared_ptr<HttpClient> client = m_main;
+    // A catalogue list: the largest replies of the app.
+    const HttpResponse response = co_await client->get(url, jsonAcceptHeader(), ReplyLimit::large);
+    if (response.status() >= 400) {
+        co_await response.discardBody();
+        throw ProviderStatusError(action, response.status());
+    }
+    const QByteArray body = co_await response.readBody();
+    co_return replyBodyUtf8(response.header("content-type"), body);
+}
+
 QCoro::Task<JsonDoc> ApiClient::callAction(QString action, QList<QPair<QString, QString>> params, QString password,
                                            QString userName)
 {

@@ -128,77 +128,6 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-// Strings whose values repeat across a catalogue (category ids, years,
-// ratings, genres) are stored once and shared by every item that has them.
-class Interner {
-public:
-    QString get(std::string_view utf8)
-    {
-        if (utf8.empty())
-            return {};
-        auto it = m_map.find(utf8);
-        if (it != m_map.end())
-            return it->second;
-        QString s = jsonText(utf8);
-        m_map.emplace(std::string(utf8), s);
-        return s;
-    }
-    QString get(const QString &text)
-    {
-        if (text.isEmpty())
-            return {};
-        const QByteArray utf8 = text.toUtf8();
-        auto it = m_map.find(std::string_view(utf8.constData(), size_t(utf8.size())));
-        if (it != m_map.end())
-            return it->second;
-        m_map.emplace(std::string(utf8.constData(), size_t(utf8.size())), text);
-        return text;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_map;
-};
-
-// The text form of a value; strings are converted without a detour.
-QString textOf(JsonView v)
-{
-    if (v.isString())
-        return jsonText(v.stringView());
-    return v.toText();
-}
-
-// The trimmed text when it starts with "http" (case-sensitive), else none.
-bool httpText(JsonView v, QString &out)
-{
-    if (v.isAbsentOrNull())
-        return false;
-    if (v.isString()) {
-        const std::string_view t = trimmed(v.stringView());
-        if (t.substr(0, 4) != "http")
-            return false;
-        out = jsonText(t);
-        return true;
-    }
-    return false; // numbers, booleans and containers never start with "http"
-}
-
-QString pickHttp(const MemberSlots &members, std::initializer_list<Key> keys, Key *chosen)
-{
-    QString out;
-    for (Key k : keys) {
-        if (httpText(members[size_t(k)], out)) {
-            *chosen = k;
-            return out;
-        }
-    }
-    *chosen = kKeyCount;
-    return {};
-}
-
 bool isYearAt(const char16_t *p)
 {
     return ((p[0] == u'1' && p[1] == u'9') || (p[0] == u'2' && p[1] == u'0')) && p[2] >= u'0' && p[2] <= u'9'
@@ -215,69 +144,6 @@ bool isYearAt(const char *p)
 bool isWordChar(char16_t c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-}
-
-QString yearOf(JsonView v, Interner &interner)
-{
-    if (v.isMissing())
-        return {};
-    if (v.isString()) {
-        const std::string_view s = v.stringView();
-        for (size_t i = 0; i + 4 <= s.size(); ++i) {
-            if (isYearAt(s.data() + i))
-                return interner.get(s.substr(i, 4));
-        }
-        return {};
-    }
-    const QString text = v.toText();
-    const QString y = findYearAnywhere(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())));
-    return interner.get(y);
-}
-
-QString genreOf(JsonView v, Interner &interner)
-{
-    if (v.isMissing())
-        return {};
-    if (v.isArray()) {
-        QString joined;
-        for (JsonView e : v.elements()) {
-            const QString t = textOf(e).trimmed();
-            if (t.isEmpty() || t == QLatin1String("null"))
-                continue;
-            if (!joined.isEmpty())
-                joined += QLatin1Char(' ');
-            joined += t;
-        }
-        return interner.get(joined);
-    }
-    if (v.isString()) {
-        const std::string_view t = trimmed(v.stringView());
-        if (t == "null")
-            return {};
-        return interner.get(t);
-    }
-    const QString t = v.toText().trimmed();
-    return t == QLatin1String("null") ? QString() : interner.get(t);
-}
-
-QString categoryIdOf(const MemberSlots &members, Interner &interner)
-{
-    const JsonView cid = members[kCategoryId];
-    if (cid.isString()) {
-        const std::string_view s = cid.stringView();
-        if (!s.empty() && s != "null")
-            return interner.get(s);
-    } else if (!cid.isAbsentOrNull()) {
-        const QString t = cid.toText();
-        if (!t.isEmpty())
-            return interner.get(t);
-    }
-    const JsonView ids = members[kCategoryIds];
-    if (ids.isArray() && ids.size() > 0) {
-        const JsonView firstId = ids.at(0);
-        return firstId.isString() ? interner.get(firstId.stringView()) : interner.get(firstId.toText());
-    }
-    return {};
 }
 
 } // namespace
@@ -336,20 +202,66 @@ QString providerRatingText(JsonView value)
     return text;
 }
 
+
 namespace {
 
+bool isWordByte(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The same rule as findYearWord over UTF-8: bytes of other characters are
+// never word bytes, as their UTF-16 units are never word characters.
+std::string_view yearWordUtf8(std::string_view s)
+{
+    for (size_t i = 0; i + 4 <= s.size(); ++i) {
+        if (!isYearAt(s.data() + i))
+            continue;
+        const bool startOk = i == 0 || !isWordByte(s[i - 1]);
+        const bool endOk = i + 4 == s.size() || !isWordByte(s[i + 4]);
+        if (startOk && endOk)
+            return s.substr(i, 4);
+    }
+    return {};
+}
+
+// The text form of a value as UTF-8: strings as they are, integers printed
+// here; anything else through the reader's text form into `scratch`.
+std::string_view utf8Of(JsonView v, std::string &scratch)
+{
+    if (v.isString())
+        return v.stringView();
+    const simdjson::dom::element e = v.element();
+    char buf[24];
+    if (v.isMissing())
+        return {};
+    if (e.is_int64()) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, e.get_int64().value_unsafe());
+        scratch.assign(buf, r.ptr);
+        return scratch;
+    }
+    if (e.is_uint64()) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, e.get_uint64().value_unsafe());
+        scratch.assign(buf, r.ptr);
+        return scratch;
+    }
+    const QByteArray text = v.toText().toUtf8();
+    scratch.assign(text.constData(), size_t(text.size()));
+    return scratch;
+}
+
 // Rating texts by the raw value they came from: a catalogue repeats a few
-// dozen ratings, so each is worked out and stored once.
+// dozen ratings, so each is worked out and stored once per builder.
 class RatingCache {
 public:
-    QString get(JsonView v)
+    quint32 get(JsonView v, StreamItemListBuilder &out)
     {
         if (v.isString()) {
             const std::string_view raw = v.stringView();
             auto it = m_byText.find(raw);
             if (it != m_byText.end())
                 return it->second;
-            const QString text = providerRatingText(v);
+            const quint32 text = out.intern(providerRatingText(v));
             m_byText.emplace(std::string(raw), text);
             return text;
         }
@@ -358,11 +270,11 @@ public:
             auto it = m_byNumber.find(d);
             if (it != m_byNumber.end())
                 return it->second;
-            const QString text = providerRatingText(v);
+            const quint32 text = out.intern(providerRatingText(v));
             m_byNumber.emplace(d, text);
             return text;
         }
-        return providerRatingText(v);
+        return out.intern(providerRatingText(v));
     }
 
 private:
@@ -370,21 +282,106 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_byText;
-    std::unordered_map<double, QString> m_byNumber;
+    std::unordered_map<std::string, quint32, Hash, std::equal_to<>> m_byText;
+    std::unordered_map<double, quint32> m_byNumber;
 };
 
-// Everything one worker needs to turn entries into items.
+// Turns entries into rows of one builder (one per worker).
 struct ItemReader {
-    const QString &type;
-    Interner interner;
+    StreamItemListBuilder &out;
+    quint32 type = 0;
+    quint32 channel = 0;
     RatingCache ratings;
     MemberSlots members;
-    const QString channel = QStringLiteral("Channel");
+    std::string scratch;
 
-    // Fills `item`; false (and `item` left with an empty id) when the entry
-    // gives no item.
-    bool read(JsonView entry, StreamItem &item)
+    ItemReader(StreamItemListBuilder &builder, std::string_view typeText) : out(builder)
+    {
+        type = out.intern(typeText);
+        channel = out.intern(std::string_view("Channel"));
+    }
+
+    quint32 add(JsonView v) { return out.add(utf8Of(v, scratch)); }
+    quint32 intern(JsonView v) { return out.intern(utf8Of(v, scratch)); }
+
+    // The first alias whose trimmed string starts with "http" (exactly these
+    // four lower-case letters); numbers and containers never do.
+    JsonView httpMember(std::initializer_list<Key> keys, Key *chosen, std::string_view *text)
+    {
+        for (Key k : keys) {
+            const JsonView v = members[size_t(k)];
+            if (!v.isString())
+                continue;
+            const std::string_view t = trimmed(v.stringView());
+            if (t.substr(0, 4) == "http") {
+                *chosen = k;
+                *text = t;
+                return v;
+            }
+        }
+        *chosen = kKeyCount;
+        return {};
+    }
+
+    quint32 categoryId()
+    {
+        const JsonView cid = members[kCategoryId];
+        if (cid.isString()) {
+            const std::string_view s = cid.stringView();
+            if (!s.empty() && s != "null")
+                return out.intern(s);
+        } else if (!cid.isAbsentOrNull()) {
+            const std::string_view t = utf8Of(cid, scratch);
+            if (!t.empty())
+                return out.intern(t);
+        }
+        const JsonView ids = members[kCategoryIds];
+        if (ids.isArray() && ids.size() > 0)
+            return intern(ids.at(0));
+        return 0;
+    }
+
+    quint32 yearOf(JsonView v)
+    {
+        if (v.isString()) {
+            const std::string_view s = v.stringView();
+            for (size_t i = 0; i + 4 <= s.size(); ++i) {
+                if (isYearAt(s.data() + i))
+                    return out.intern(s.substr(i, 4));
+            }
+            return 0;
+        }
+        const QString text = v.toText();
+        return out.intern(
+            findYearAnywhere(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()))));
+    }
+
+    quint32 genreOf(JsonView v)
+    {
+        if (v.isMissing())
+            return 0;
+        if (v.isArray()) {
+            QString joined;
+            for (JsonView e : v.elements()) {
+                const QString t = (e.isString() ? jsonText(e.stringView()) : e.toText()).trimmed();
+                if (t.isEmpty() || t == QLatin1String("null"))
+                    continue;
+                if (!joined.isEmpty())
+                    joined += QLatin1Char(' ');
+                joined += t;
+            }
+            return out.intern(joined);
+        }
+        if (v.isString()) {
+            const std::string_view t = trimmed(v.stringView());
+            return t == "null" ? 0 : out.intern(t);
+        }
+        const QString t = v.toText().trimmed();
+        return t == QLatin1String("null") ? 0 : out.intern(t);
+    }
+
+    // Appends the entry's row; false when the entry gives no item.
+    bool read(JsonView entry)
     {
         if (!entry.isObject())
             return false;
@@ -398,50 +395,56 @@ struct ItemReader {
         }
         if (idKey == kKeyCount)
             return false;
-        item.id = textOf(members[size_t(idKey)]);
-        if (item.id.isEmpty())
+        StreamItemListBuilder::Row row{};
+        auto slot = [&row](StreamField f) -> quint32 & { return row[size_t(f)]; };
+        slot(StreamField::id) = add(members[size_t(idKey)]);
+        if (!slot(StreamField::id))
             return false;
 
         const JsonView nameValue = first(members, {kName, kTitle});
-        item.name = nameValue.isMissing() ? channel : textOf(nameValue);
+        slot(StreamField::name) = nameValue.isMissing() ? channel : add(nameValue);
 
         if (!members[kNum].isAbsentOrNull())
-            item.num = textOf(members[kNum]);
+            slot(StreamField::num) = add(members[kNum]);
         else if (idKey == kStreamId)
-            item.num = item.id; // the same value: share its storage
+            slot(StreamField::num) = slot(StreamField::id); // the same value: one copy
         else if (!members[kStreamId].isAbsentOrNull())
-            item.num = textOf(members[kStreamId]);
+            slot(StreamField::num) = add(members[kStreamId]);
 
         Key iconKey = kKeyCount;
         Key posterKey = kKeyCount;
-        item.icon = pickHttp(members, {kStreamIcon, kMovieImage, kCover, kCoverBig, kPoster}, &iconKey);
-        item.poster = pickHttp(members, {kMovieImage, kCover, kCoverBig, kPoster, kStreamIcon}, &posterKey);
-        if (posterKey == iconKey && iconKey != kKeyCount)
-            item.poster = item.icon; // share one copy
+        std::string_view iconText, posterText;
+        httpMember({kStreamIcon, kMovieImage, kCover, kCoverBig, kPoster}, &iconKey, &iconText);
+        httpMember({kMovieImage, kCover, kCoverBig, kPoster, kStreamIcon}, &posterKey, &posterText);
+        slot(StreamField::icon) = out.add(iconText);
+        slot(StreamField::poster) = posterKey == iconKey ? slot(StreamField::icon) : out.add(posterText);
 
-        item.categoryId = categoryIdOf(members, interner);
-        item.type = type;
+        slot(StreamField::categoryId) = categoryId();
+        slot(StreamField::type) = type;
         const JsonView epg = members[kEpgChannelId];
         if (!epg.isAbsentOrNull())
-            item.epgChannelId = textOf(epg);
+            slot(StreamField::epgChannelId) = add(epg);
 
         const JsonView ratingValue = first(members, {kRating, kRatingImdb, kRating5Based});
         if (!ratingValue.isMissing())
-            item.rating = ratings.get(ratingValue);
+            slot(StreamField::rating) = ratings.get(ratingValue, out);
 
         for (Key k : {kYear, kReleaseDate, kReleasedateLower, kReleaseDateSnake}) {
             const JsonView v = members[size_t(k)];
             if (v.isMissing())
                 continue;
-            item.year = yearOf(v, interner);
-            if (!item.year.isEmpty())
+            slot(StreamField::year) = yearOf(v);
+            if (slot(StreamField::year))
                 break;
         }
-        if (item.year.isEmpty() && !item.name.isEmpty())
-            item.year = interner.get(findYearWord(
-                std::u16string_view(reinterpret_cast<const char16_t *>(item.name.utf16()), size_t(item.name.size()))));
+        if (!slot(StreamField::year) && slot(StreamField::name)) {
+            // A copy: interning may grow the arena the name lies in.
+            const std::string year(yearWordUtf8(out.textAt(slot(StreamField::name))));
+            slot(StreamField::year) = out.intern(year);
+        }
 
-        item.genre = genreOf(first(members, {kGenre, kGenres}), interner);
+        slot(StreamField::genre) = genreOf(first(members, {kGenre, kGenres}));
+        out.appendRow(row);
         return true;
     }
 };
@@ -451,16 +454,17 @@ constexpr qsizetype kParallelThreshold = 8192;
 
 } // namespace
 
-QList<StreamItem> parseStreamItems(JsonView list, const QString &type)
+StreamItemList parseStreamItems(JsonView list, const QString &type)
 {
     return parseStreamItemsWithThreads(list, type, 0);
 }
 
-QList<StreamItem> parseStreamItemsWithThreads(JsonView list, const QString &type, int threads)
+StreamItemList parseStreamItemsWithThreads(JsonView list, const QString &type, int threads)
 {
-    QList<StreamItem> items;
     if (!list.isArray())
-        return items;
+        return {};
+    const QByteArray typeUtf8 = type.toUtf8();
+    const std::string_view typeText(typeUtf8.constData(), size_t(typeUtf8.size()));
     const qsizetype count = qsizetype(list.size());
     // More workers than this only add per-worker caches: the reading is
     // bound by memory, not by the cores.
@@ -468,43 +472,35 @@ QList<StreamItem> parseStreamItemsWithThreads(JsonView list, const QString &type
     if (threads <= 0)
         threads = qBound(1, QThread::idealThreadCount(), kMaxWorkers);
     if (count < kParallelThreshold || threads == 1) {
-        items.reserve(count);
-        adviseHugePages(items.data(), size_t(items.capacity()) * sizeof(StreamItem));
-        ItemReader reader{type};
-        for (JsonView entry : list.elements()) {
-            StreamItem &item = items.emplaceBack();
-            if (!reader.read(entry, item))
-                items.removeLast();
-        }
-        return items;
+        StreamItemListBuilder builder;
+        builder.reserve(count, 0);
+        ItemReader reader(builder, typeText);
+        for (JsonView entry : list.elements())
+            reader.read(entry);
+        return builder.finish();
     }
 
-    // Large lists: the entries are split into ranges read by parallel
-    // workers straight into their final places (the parsed document is only
-    // read, and each worker has its own caches); entries that give no item
-    // are squeezed out afterwards, so the order is kept.
+    // Large lists: the entries are split into ranges, each read by its own
+    // worker into its own builder (the parsed document is only read); the
+    // parts are then joined in order into one arena.
     std::vector<JsonView> entries;
     entries.reserve(size_t(count));
     for (JsonView entry : list.elements())
         entries.push_back(entry);
-    items.reserve(count);
-    adviseHugePages(items.data(), size_t(items.capacity()) * sizeof(StreamItem));
-    items.resize(count);
     const int parts = int(qMin<qsizetype>(threads, (count + kParallelThreshold / 2 - 1) / (kParallelThreshold / 2)));
+    std::vector<StreamItemListBuilder> builders(static_cast<size_t>(parts));
     std::vector<int> partIndexes(static_cast<size_t>(parts));
     std::iota(partIndexes.begin(), partIndexes.end(), 0);
-    StreamItem *out = items.data();
     QtConcurrent::blockingMap(partIndexes, [&](int part) {
         const qsizetype begin = count * part / parts;
         const qsizetype end = count * (part + 1) / parts;
-        ItemReader reader{type};
-        for (qsizetype i = begin; i < end; ++i) {
-            if (!reader.read(entries[size_t(i)], out[i]))
-                out[i] = StreamItem();
-        }
+        StreamItemListBuilder &builder = builders[size_t(part)];
+        builder.reserve(end - begin, 0);
+        ItemReader reader(builder, typeText);
+        for (qsizetype i = begin; i < end; ++i)
+            reader.read(entries[size_t(i)]);
     });
-    items.removeIf([](const StreamItem &s) { return s.id.isEmpty(); });
-    return items;
+    return StreamItemListBuilder::join(builders);
 }
 
 QList<Category> parseCategories(JsonView list)

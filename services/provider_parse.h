@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/models.h"
+#include "core/stream_item_list.h"
 
 #include <QList>
 #include <QString>
@@ -9,14 +10,14 @@
 // Provider catalogue replies into the app's models. Parsing never fails:
 // entries that are not objects are skipped and missing keys take defaults.
 // Catalogues of 200,000+ items go through here, so each entry is read in one
-// pass over its members and repeated short values share their storage.
+// pass over its members straight into a compact list (no QString per field).
 
 // Every object entry of `list` becomes one item of `type` (items without an
 // id are dropped, order kept). Anything but a list gives no items.
-QList<StreamItem> parseStreamItems(JsonView list, const QString &type = QStringLiteral("live"));
+StreamItemList parseStreamItems(JsonView list, const QString &type = QStringLiteral("live"));
 // The same with at most `threads` workers for long lists (0: one per core;
 // 1: the calling thread alone). The benchmark compares the two.
-QList<StreamItem> parseStreamItemsWithThreads(JsonView list, const QString &type, int threads);
+StreamItemList parseStreamItemsWithThreads(JsonView list, const QString &type, int threads);
 // Every object entry with an id becomes a category (order kept).
 QList<Category> parseCategories(JsonView list);
 

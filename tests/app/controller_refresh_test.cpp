@@ -136,16 +136,19 @@ TEST(ControllerRefresh, LaterFailureKeepsTheCatalogue)
     Fixture f;
     runTask(f.controller->refresh());
     ASSERT_EQ(f.controller->liveItems().size(), 1);
+    const int radioCallsBefore = f.catalogue->radioCalls;
     f.catalogue->catalogueMode = Mode::fail;
     runTask(f.controller->refresh());
     EXPECT_EQ(f.controller->liveItems().size(), 1);
-    EXPECT_EQ(f.catalogue->radioCalls, 1);
+    EXPECT_EQ(f.catalogue->radioCalls, radioCallsBefore + 1);
 }
 
 // The reset flag follows the playlist id the run resolved (the argument, else
 // the stored selection): set on every later run that has one.
 TEST(ControllerRefresh, ResetFlagForAResolvedPlaylistAfterStartUp)
 {
+    // A reset shows in what the load leaves as the current item: the first
+    // live item in place of the one that was current.
     struct Case {
         const char *name;
         QString stored;
@@ -161,9 +164,16 @@ TEST(ControllerRefresh, ResetFlagForAResolvedPlaylistAfterStartUp)
         Fixture f;
         if (!c.stored.isEmpty())
             f.prefs.store().setString(QStringLiteral("tarvelion.tv.playlist"), c.stored);
-        for (const QString &argument : c.arguments)
+        StreamItem old;
+        old.id = QStringLiteral("old");
+        QList<bool> resets;
+        for (const QString &argument : c.arguments) {
+            f.controller->setCurrentItem(old);
             runTask(f.controller->refresh(argument));
-        EXPECT_EQ(f.catalogue->resets, c.resets) << c.name;
+            ASSERT_TRUE(f.controller->currentItem().has_value()) << c.name;
+            resets << (f.controller->currentItem()->id != old.id);
+        }
+        EXPECT_EQ(resets, c.resets) << c.name;
         EXPECT_EQ(f.backend->lastPlaylistId, c.arguments.last().isEmpty() ? c.stored : c.arguments.last()) << c.name;
     }
 }
@@ -272,7 +282,7 @@ TEST(ControllerRefresh, DisposeDuringAPendingRefresh)
     gate.open();
     runTask(std::move(pending));
     spinFor(20);
-    EXPECT_EQ(f.catalogue->resets.size(), 0);
+    EXPECT_EQ(f.catalogue->partCalls, 0);
     EXPECT_EQ(f.catalogue->radioCalls, 0);
 }
 

@@ -116,39 +116,37 @@ public:
     Mode catalogueMode = Mode::answer;
     Mode radioMode = Mode::answer;
     QString marker = QStringLiteral("catalogue");
-    QList<bool> resets;
+    int partCalls = 0;
     int radioCalls = 0;
 
-    QCoro::Task<void> loadCatalogue(AppController *controller, bool reset, quint64 generation) override
+    // Every list empty but the live items: one channel named by the marker.
+    QCoro::Task<CataloguePart> loadPart(CatalogueStep step, ProviderCredentials) override
     {
-        resets << reset;
-        QPointer<AppController> c = controller;
+        ++partCalls;
         const QString name = marker;
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-        if (!c || !c->isCurrentLoad(generation))
-            co_return;
         if (catalogueMode == Mode::fail)
             throw std::runtime_error("catalogue failed");
-        StreamItem item;
-        item.id = QStringLiteral("1");
-        item.name = name;
-        item.type = QStringLiteral("live");
-        c->setLiveItems({item});
-        c->notify();
+        CataloguePart part;
+        part.step = step;
+        if (step == CatalogueStep::liveItems) {
+            StreamItem item;
+            item.id = QStringLiteral("1");
+            item.name = name;
+            item.type = QStringLiteral("live");
+            part.items = {item};
+        }
+        co_return part;
     }
-    QCoro::Task<void> loadRadios(AppController *controller, quint64 generation) override
+    QCoro::Task<QList<StreamItem>> loadRadios() override
     {
         ++radioCalls;
-        QPointer<AppController> c = controller;
         if (radioMode == Mode::fail)
             throw std::runtime_error("radio list failed");
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-        if (!c || !c->isCurrentLoad(generation))
-            co_return;
         StreamItem station;
         station.id = QStringLiteral("builtin-1");
         station.type = QStringLiteral("radio");
-        c->setRadios({station});
-        c->notify();
+        co_return QList<StreamItem>{station};
     }
 };

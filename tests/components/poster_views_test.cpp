@@ -4,7 +4,7 @@
 #include "components/poster_grid_state.h"
 #include "tests/components/quick_view.h"
 #include "tests/support/fake_backend.h"
-#include "tests/support/stream_item_list_model.h"
+#include "tests/support/generated_poster_model.h"
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
@@ -173,7 +173,7 @@ TEST(PosterGrid, JumpsToTheSelectedRow)
         {"a model without its own id look-up", -100, "selectedId: \"m9\"", 740},
     };
     for (const auto &row : rows) {
-        StreamItemListModel model(StreamItemListModel::generate(std::abs(row.items)));
+        GeneratedPosterModel model(GeneratedPosterModel::generate(std::abs(row.items)));
         // A proxy forwards the roles but not the model's own look-up.
         QSortFilterProxyModel proxy;
         proxy.setSourceModel(&model);
@@ -191,7 +191,7 @@ TEST(PosterGrid, JumpsToTheSelectedRow)
 
 TEST(PosterGrid, ScrollsAgainOnlyWhenTheIdOrTheCountChanges)
 {
-    StreamItemListModel model(StreamItemListModel::generate(100));
+    GeneratedPosterModel model(GeneratedPosterModel::generate(100));
     QuickView v(gridQml("selectedId: \"m9\""), {1010, 700}, {{"testModel", &model}});
     ASSERT_TRUE(v.root) << qPrintable(v.error);
     QQuickItem *grid = v.item("grid");
@@ -202,7 +202,7 @@ TEST(PosterGrid, ScrollsAgainOnlyWhenTheIdOrTheCountChanges)
 
     // The user scrolls back up; a new list of the same length and the same id leaves it there.
     view->setProperty("contentY", view->property("originY").toDouble() - view->property("topMargin").toDouble());
-    QList<StreamItem> same = StreamItemListModel::generate(100);
+    QList<StreamItem> same = GeneratedPosterModel::generate(100);
     std::reverse(same.begin(), same.end());
     model.setItems(same);
     QTest::qWait(100);
@@ -215,7 +215,7 @@ TEST(PosterGrid, ScrollsAgainOnlyWhenTheIdOrTheCountChanges)
 
     // So does another count with the same id (m80 at index 80 of 120: row 20).
     view->setProperty("contentY", view->property("originY").toDouble() - view->property("topMargin").toDouble());
-    model.setItems(StreamItemListModel::generate(120));
+    model.setItems(GeneratedPosterModel::generate(120));
     QTest::qWait(100);
     const double maxExtent = view->property("contentHeight").toDouble() + 20 - view->height();
     EXPECT_DOUBLE_EQ(offsetOf(view), std::min(20 * 370.0, maxExtent));
@@ -228,7 +228,7 @@ TEST(PosterGrid, EmptyMessageAndOnDemandCards)
         bool messageShown;
     } rows[] = {{0, true}, {1, false}, {150000, false}};
     for (const auto &row : rows) {
-        StreamItemListModel model(StreamItemListModel::generate(row.items));
+        GeneratedPosterModel model(GeneratedPosterModel::generate(row.items));
         QuickView v(gridQml(), {1010, 700}, {{"testModel", &model}});
         ASSERT_TRUE(v.root) << qPrintable(v.error);
         QQuickItem *message = v.item("emptyMessage");
@@ -256,7 +256,7 @@ TEST(PosterGrid, EmptyMessageAndOnDemandCards)
 
 TEST(PosterGrid, CardActionsReachTheScreenWithRowAndId)
 {
-    StreamItemListModel model(StreamItemListModel::generate(40));
+    GeneratedPosterModel model(GeneratedPosterModel::generate(40));
     QuickView v(gridQml(R"(selectedId: "m5"; focusSelected: true
                            property var opened: []
                            property var selected: []

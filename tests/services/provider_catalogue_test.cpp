@@ -3,11 +3,11 @@
 // failure at each step leaves behind, and the radio sources and their merge.
 
 #include "app/app_controller.h"
-#include "app/catalogue_loader.h"
 #include "core/app_settings.h"
 #include "core/build_settings.h"
 #include "core/prefs_store.h"
 #include "services/api_client.h"
+#include "services/catalogue_loader.h"
 #include "services/logging_http_client.h"
 #include "services/origin_manager.h"
 #include "tests/support/fake_provider.h"
@@ -98,7 +98,7 @@ protected:
         f.write(text);
     }
 
-    void load(bool reset) { runTask(loader->loadCatalogue(controller.get(), reset, controller->loadGeneration())); }
+    void load(bool reset) { runTask(controller->loadCatalogue(reset, controller->loadGeneration())); }
 
     QStringList radioNames() const
     {
@@ -152,6 +152,20 @@ TEST_F(ProviderCatalogue, SixActionsInOrderWithExactQueries)
     EXPECT_EQ(controller->seriesItems().first().type, QStringLiteral("series"));
     ASSERT_TRUE(controller->currentItem().has_value());
     EXPECT_EQ(controller->currentItem()->id, controller->liveItems().first().id);
+
+    // The category index that came with each list files every item.
+    for (CatalogueKind kind : {CatalogueKind::live, CatalogueKind::movie, CatalogueKind::series}) {
+        const StreamItemList &items = controller->catalogue()->items(kind);
+        const CategoryIndex &index = controller->catalogue()->index(kind);
+        QHash<QString, qsizetype> counted;
+        for (const StreamItem &s : items)
+            ++counted[s.categoryId];
+        EXPECT_EQ(QSet<QString>(index.ids().begin(), index.ids().end()).size(), counted.size() - counted.contains(QString()));
+        for (auto it = counted.constBegin(); it != counted.constEnd(); ++it) {
+            if (!it.key().isEmpty())
+                EXPECT_EQ(index.count(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
 
     // The built-in list first; the directory's copy of a shared URL is dropped.
     EXPECT_EQ(radioNames(), (QStringList{"Built-in One", "Built-in Two", "Directory Two"}));
@@ -231,6 +245,11 @@ TEST_F(ProviderCatalogue, AStalledActionEndsTheLoadWithinTheInactivityTimeOut)
     constexpr int inactivityMs = 400;
     auto stalledApi = std::make_shared<ApiClient>(std::make_shared<LoggingHttpClient>(inactivityMs));
     auto stalledLoader = std::make_shared<ProviderCatalogueLoader>(stalledApi, radiosPath);
+    AppControllerDeps deps;
+    deps.catalogue = stalledLoader;
+    const DeviceStatus status = controller->deviceStatus();
+    controller = std::make_unique<AppController>(deps);
+    controller->setDeviceStatus(status);
     const std::pair<int, FakeReply> stalls[] = {
         {1, FakeReply::hang()},
         {3, FakeReply::headThenHang(200, 80 << 20).withHeader("Content-Type", "application/json")},
@@ -244,7 +263,7 @@ TEST_F(ProviderCatalogue, AStalledActionEndsTheLoadWithinTheInactivityTimeOut)
             controller->setRadios({});
             QElapsedTimer timer;
             timer.start();
-            runTask(stalledLoader->loadCatalogue(controller.get(), reset, controller->loadGeneration()));
+            runTask(controller->loadCatalogue(reset, controller->loadGeneration()));
             EXPECT_LT(timer.elapsed(), inactivityMs + 1500);
             provider->clearActionReply(kActions[step]);
             EXPECT_EQ(provider->actions().last(), kActions[step]);
@@ -262,6 +281,17 @@ TEST_F(ProviderCatalogue, AStalledActionEndsTheLoadWithinTheInactivityTimeOut)
         }
     }
     stalledApi->close();
+}
+
+TEST_F(ProviderCatalogue, ListsBeyondTheSmallReplyLimitLoadWhole)
+{
+    // Catalogue lists are the app's largest replies: one of several MiB must
+    // pass the client's body limit and arrive whole.
+    shape.liveCount = 20000;
+    provider->setCatalogue(shape);
+    load(false);
+    EXPECT_EQ(controller->liveItems().size(), shape.liveCount);
+    EXPECT_EQ(controller->seriesItems().size(), shape.seriesCount);
 }
 
 TEST_F(ProviderCatalogue, ObjectInPlaceOfAListIsAnEmptyList)
@@ -357,7 +387,7 @@ TEST_F(ProviderCatalogue, RadioDirectoryShapes)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(shapes[i].first);
         provider->setRadioDirectory(shapes[i].second);
-        runTask(loader->loadRadios(controller.get(), controller->loadGeneration()));
+        runTask(controller->loadRadios(controller->loadGeneration()));
         EXPECT_EQ(radioNames(), (QStringList{"Built-in One", "Built-in Two", expected[i]}));
     }
 
@@ -365,7 +395,7 @@ TEST_F(ProviderCatalogue, RadioDirectoryShapes)
     for (const FakeReply &bad : std::initializer_list<FakeReply>{FakeReply::json("{\"radios\":5}"), FakeReply::json("["),
                                                                  FakeReply::json("{}", 500), FakeReply::drop()}) {
         provider->setRadioDirectory(bad);
-        runTask(loader->loadRadios(controller.get(), controller->loadGeneration()));
+        runTask(controller->loadRadios(controller->loadGeneration()));
         EXPECT_EQ(radioNames(), (QStringList{"Built-in One", "Built-in Two"}));
     }
 }
@@ -373,7 +403,7 @@ TEST_F(ProviderCatalogue, RadioDirectoryShapes)
 TEST_F(ProviderCatalogue, BrokenAssetGivesTheDirectoryAlone)
 {
     auto brokenLoader = std::make_shared<ProviderCatalogueLoader>(api, dir.filePath(QStringLiteral("missing.json")));
-    runTask(brokenLoader->loadRadios(controller.get(), controller->loadGeneration()));
+    controller->setRadios(StreamItemList(runTask(brokenLoader->loadRadios())));
     EXPECT_EQ(radioNames(), (QStringList{"Directory One", "Directory Two"}));
 
     auto corruptLoader = std::make_shared<ProviderCatalogueLoader>(api, dir.filePath(QStringLiteral("corrupt.json")));
@@ -381,7 +411,7 @@ TEST_F(ProviderCatalogue, BrokenAssetGivesTheDirectoryAlone)
     ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
     corrupt.write("[{\"id\":");
     corrupt.close();
-    runTask(corruptLoader->loadRadios(controller.get(), controller->loadGeneration()));
+    controller->setRadios(StreamItemList(runTask(corruptLoader->loadRadios())));
     EXPECT_EQ(radioNames(), (QStringList{"Directory One", "Directory Two"}));
 }
 
@@ -389,7 +419,7 @@ TEST_F(ProviderCatalogue, StaleLoadStoresNothing)
 {
     // A load whose generation is no longer current leaves the lists alone.
     fillWithEarlierValues();
-    runTask(loader->loadCatalogue(controller.get(), true, controller->loadGeneration() + 1));
+    runTask(controller->loadCatalogue(true, controller->loadGeneration() + 1));
     EXPECT_EQ(controller->liveItems().size(), 1);
     EXPECT_EQ(controller->currentItem()->id, QStringLiteral("old"));
 }

@@ -17,7 +17,7 @@ QList<StreamItem> itemsOf(const char *json, const QString &type = QStringLiteral
 {
     const JsonDoc doc = JsonDoc::parse(std::string_view(json));
     EXPECT_TRUE(doc.ok()) << json;
-    return parseStreamItems(doc.root(), type);
+    return parseStreamItems(doc.root(), type).toList();
 }
 
 StreamItem oneItem(const char *entry, const QString &type = QStringLiteral("movie"))
@@ -255,16 +255,17 @@ TEST(ProviderParse, LongListsReadInParallelMatchOneThread)
     json += "]";
     const JsonDoc doc = JsonDoc::parse(std::string_view(json));
     ASSERT_TRUE(doc.ok());
-    const QList<StreamItem> serial = parseStreamItemsWithThreads(doc.root(), QStringLiteral("movie"), 1);
-    const QList<StreamItem> parallel = parseStreamItemsWithThreads(doc.root(), QStringLiteral("movie"), 7);
+    const StreamItemList serial = parseStreamItemsWithThreads(doc.root(), QStringLiteral("movie"), 1);
+    const StreamItemList parallel = parseStreamItemsWithThreads(doc.root(), QStringLiteral("movie"), 7);
     int expected = 0;
     for (int i = 0; i < count; ++i)
         expected += (i % 977 != 0 && i % 1201 != 0) ? 1 : 0;
     EXPECT_EQ(serial.size(), expected);
     EXPECT_EQ(parallel, serial);
-    EXPECT_EQ(parallel.value(0).id, QStringLiteral("1")); // entry 0 is not an object
-    EXPECT_EQ(parallel.value(0).year, QStringLiteral("1951"));
-    EXPECT_EQ(parallel.value(0).rating, QStringLiteral("1.5"));
+    EXPECT_EQ(parallel.toList(), serial.toList());
+    EXPECT_EQ(parallel.at(0).id, QStringLiteral("1")); // entry 0 is not an object
+    EXPECT_EQ(parallel.at(0).year, QStringLiteral("1951"));
+    EXPECT_EQ(parallel.at(0).rating, QStringLiteral("1.5"));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "core/app_settings.h"
 #include "core/build_settings.h"
 #include "services/api_client.h"
-#include "app/catalogue_loader.h"
+#include "services/catalogue_loader.h"
 #include "services/origin_manager.h"
 #include "tests/services/backend_test_util.h"
 #include "tests/support/fake_provider.h"

@@ -9,7 +9,7 @@
 #include <QAbstractListModel>
 #include <QList>
 
-class StreamItemListModel : public QAbstractListModel {
+class GeneratedPosterModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role {
@@ -32,7 +32,7 @@ public:
         GenreRole,
     };
 
-    explicit StreamItemListModel(QList<StreamItem> items = {}, QObject *parent = nullptr);
+    explicit GeneratedPosterModel(QList<StreamItem> items = {}, QObject *parent = nullptr);
 
     // `count` movies "Movie <i>" with ids "m<i>", years and ratings; the
     // poster of item i is posterBase + "/poster/<i % posterVariety>.jpg" when

@@ -1,11 +1,11 @@
-#include "tests/support/stream_item_list_model.h"
+#include "tests/support/generated_poster_model.h"
 
-StreamItemListModel::StreamItemListModel(QList<StreamItem> items, QObject *parent)
+GeneratedPosterModel::GeneratedPosterModel(QList<StreamItem> items, QObject *parent)
     : QAbstractListModel(parent), m_items(std::move(items))
 {
 }
 
-QList<StreamItem> StreamItemListModel::generate(int count, const QString &posterBase, int posterVariety)
+QList<StreamItem> GeneratedPosterModel::generate(int count, const QString &posterBase, int posterVariety)
 {
     QList<StreamItem> items;
     items.reserve(count);
@@ -24,14 +24,14 @@ QList<StreamItem> StreamItemListModel::generate(int count, const QString &poster
     return items;
 }
 
-void StreamItemListModel::setItems(QList<StreamItem> items)
+void GeneratedPosterModel::setItems(QList<StreamItem> items)
 {
     beginResetModel();
     m_items = std::move(items);
     endResetModel();
 }
 
-int StreamItemListModel::rowOfId(const QString &id) const
+int GeneratedPosterModel::rowOfId(const QString &id) const
 {
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (m_items[i].id == id)
@@ -40,12 +40,12 @@ int StreamItemListModel::rowOfId(const QString &id) const
     return -1;
 }
 
-int StreamItemListModel::rowCount(const QModelIndex &parent) const
+int GeneratedPosterModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_items.size());
 }
 
-QVariant StreamItemListModel::data(const QModelIndex &index, int role) const
+QVariant GeneratedPosterModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_items.size())
         return {};
@@ -72,7 +72,7 @@ QVariant StreamItemListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> StreamItemListModel::roleNames() const
+QHash<int, QByteArray> GeneratedPosterModel::roleNames() const
 {
     return {{IdRole, "id"},           {NameRole, "name"},       {NumRole, "num"},
             {IconRole, "icon"},       {CategoryIdRole, "categoryId"}, {TypeRole, "type"},

@@ -1,0 +1,344 @@
+#include "core/stream_item_list.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// The length prefix of an arena text: seven bits a byte, low bits first, the
+// top bit set on every byte but the last. Most catalogue texts are shorter
+// than 128 bytes and so carry one byte of overhead.
+void putLength(std::vector<char> &arena, size_t len)
+{
+    while (len >= 0x80) {
+        arena.push_back(char(0x80 | (len & 0x7f)));
+        len >>= 7;
+    }
+    arena.push_back(char(len));
+}
+
+std::string_view readText(const char *arena, quint32 offset)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(arena) + offset;
+    size_t len = 0;
+    int shift = 0;
+    while (*p & 0x80) {
+        len |= size_t(*p & 0x7f) << shift;
+        shift += 7;
+        ++p;
+    }
+    len |= size_t(*p) << shift;
+    return {reinterpret_cast<const char *>(p + 1), len};
+}
+
+const std::array<QString (StreamItem::*), kStreamFieldCount> &fieldMembers()
+{
+    static const std::array<QString(StreamItem::*), kStreamFieldCount> members = {
+        &StreamItem::id, &StreamItem::name, &StreamItem::num, &StreamItem::icon, &StreamItem::categoryId,
+        &StreamItem::type, &StreamItem::poster, &StreamItem::epgChannelId, &StreamItem::rating, &StreamItem::year,
+        &StreamItem::genre, &StreamItem::url, &StreamItem::country, &StreamItem::countryCode, &StreamItem::region,
+        &StreamItem::bitrate, &StreamItem::codec,
+    };
+    return members;
+}
+
+// Fields of provider items whose values repeat across a list.
+bool repeatsAcrossList(int field)
+{
+    switch (StreamField(field)) {
+    case StreamField::categoryId:
+    case StreamField::type:
+    case StreamField::rating:
+    case StreamField::year:
+    case StreamField::genre:
+    case StreamField::country:
+    case StreamField::countryCode:
+    case StreamField::region:
+    case StreamField::bitrate:
+    case StreamField::codec:
+        return true;
+    default:
+        return false;
+    }
+}
+
+
+} // namespace
+
+// ---- StreamItemList ----
+
+StreamItemList::StreamItemList()
+{
+    static const std::shared_ptr<const Data> empty = [] {
+        auto d = std::make_shared<Data>();
+        d->arena.push_back(0);
+        return std::shared_ptr<const Data>(std::move(d));
+    }();
+    m_d = empty;
+}
+
+StreamItemList::StreamItemList(std::initializer_list<StreamItem> items)
+{
+    StreamItemListBuilder b;
+    b.reserve(qsizetype(items.size()), 0);
+    for (const StreamItem &item : items)
+        b.append(item);
+    *this = b.finish();
+}
+
+StreamItemList::StreamItemList(const QList<StreamItem> &items)
+{
+    StreamItemListBuilder b;
+    b.reserve(items.size(), 0);
+    for (const StreamItem &item : items)
+        b.append(item);
+    *this = b.finish();
+}
+
+quint32 StreamItemList::ref(qsizetype row, StreamField field) const
+{
+    const int f = int(field);
+    if (f < kProviderFieldCount)
+        return m_d->rows[size_t(row)][size_t(f)];
+    if (!m_d->hasRadio)
+        return 0;
+    return m_d->radio[size_t(row)][size_t(f - kProviderFieldCount)];
+}
+
+QUtf8StringView StreamItemList::textAt(quint32 offset) const
+{
+    const std::string_view s = readText(m_d->arena.data(), offset);
+    return QUtf8StringView(s.data(), qsizetype(s.size()));
+}
+
+QUtf8StringView StreamItemList::utf8(qsizetype row, StreamField field) const
+{
+    return textAt(ref(row, field));
+}
+
+QString StreamItemList::text(qsizetype row, StreamField field) const
+{
+    const QUtf8StringView v = utf8(row, field);
+    if (v.isEmpty())
+        return {};
+    return QString::fromUtf8(v.data(), v.size());
+}
+
+StreamItem StreamItemList::at(qsizetype row) const
+{
+    StreamItem item;
+    const auto &members = fieldMembers();
+    for (int f = 0; f < kProviderFieldCount; ++f)
+        item.*members[size_t(f)] = text(row, StreamField(f));
+    if (m_d->hasRadio) {
+        for (int f = kProviderFieldCount; f < kStreamFieldCount; ++f)
+            item.*members[size_t(f)] = text(row, StreamField(f));
+    }
+    return item;
+}
+
+qsizetype StreamItemList::indexOfId(const QString &id) const
+{
+    const QByteArray wanted = id.toUtf8();
+    const std::string_view w(wanted.constData(), size_t(wanted.size()));
+    const char *arena = m_d->arena.data();
+    for (size_t row = 0; row < m_d->rows.size(); ++row) {
+        if (readText(arena, m_d->rows[row][size_t(StreamField::id)]) == w)
+            return qsizetype(row);
+    }
+    return -1;
+}
+
+QList<StreamItem> StreamItemList::toList() const
+{
+    QList<StreamItem> out;
+    out.reserve(size());
+    for (qsizetype row = 0; row < size(); ++row)
+        out.append(at(row));
+    return out;
+}
+
+size_t StreamItemList::bytesHeld() const
+{
+    return m_d->arena.capacity() + m_d->rows.capacity() * sizeof(Row) + m_d->radio.capacity() * sizeof(RadioRow);
+}
+
+bool operator==(const StreamItemList &a, const StreamItemList &b)
+{
+    if (a.m_d == b.m_d)
+        return true;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype row = 0; row < a.size(); ++row) {
+        for (int f = 0; f < kStreamFieldCount; ++f) {
+            if (a.utf8(row, StreamField(f)) != b.utf8(row, StreamField(f)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- StreamItemListBuilder ----
+
+StreamItemListBuilder::StreamItemListBuilder() : m_data(std::make_shared<StreamItemList::Data>())
+{
+    m_data->arena.push_back(0);
+}
+
+void StreamItemListBuilder::reserve(qsizetype rows, size_t textBytes)
+{
+    m_data->rows.reserve(size_t(rows));
+    if (textBytes)
+        m_data->arena.reserve(textBytes);
+}
+
+quint32 StreamItemListBuilder::add(std::string_view utf8)
+{
+    if (utf8.empty())
+        return 0;
+    std::vector<char> &arena = m_data->arena;
+    const size_t offset = arena.size();
+    if (offset + utf8.size() + 8 > 0xffffffffu)
+        throw std::length_error("catalogue list text beyond 4 GiB");
+    putLength(arena, utf8.size());
+    arena.insert(arena.end(), utf8.begin(), utf8.end());
+    return quint32(offset);
+}
+
+quint32 StreamItemListBuilder::add(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    const QByteArray utf8 = text.toUtf8();
+    return add(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+quint32 StreamItemListBuilder::intern(std::string_view utf8)
+{
+    if (utf8.empty())
+        return 0;
+    auto it = m_interned.find(utf8);
+    if (it != m_interned.end())
+        return it->second;
+    const quint32 offset = add(utf8);
+    m_interned.emplace(std::string(utf8), offset);
+    return offset;
+}
+
+quint32 StreamItemListBuilder::intern(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    const QByteArray utf8 = text.toUtf8();
+    return intern(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+std::string_view StreamItemListBuilder::textAt(quint32 offset) const
+{
+    return readText(m_data->arena.data(), offset);
+}
+
+void StreamItemListBuilder::appendRow(const Row &row)
+{
+    m_data->rows.push_back(row);
+    if (m_data->hasRadio)
+        m_data->radio.push_back(RadioRow{});
+}
+
+void StreamItemListBuilder::appendRow(const Row &row, const RadioRow &radio)
+{
+    if (!m_data->hasRadio && radio != RadioRow{}) {
+        m_data->hasRadio = true;
+        m_data->radio.resize(m_data->rows.size());
+    }
+    m_data->rows.push_back(row);
+    if (m_data->hasRadio)
+        m_data->radio.push_back(radio);
+}
+
+void StreamItemListBuilder::append(const StreamItem &item)
+{
+    const auto &members = fieldMembers();
+    Row row{};
+    RadioRow radio{};
+    for (int f = 0; f < kStreamFieldCount; ++f) {
+        const QString &value = item.*members[size_t(f)];
+        quint32 offset = 0;
+        if (f == int(StreamField::poster) && value == item.icon)
+            offset = row[size_t(StreamField::icon)];
+        else if (f == int(StreamField::num) && value == item.id)
+            offset = row[size_t(StreamField::id)];
+        else
+            offset = repeatsAcrossList(f) ? intern(value) : add(value);
+        if (f < kProviderFieldCount)
+            row[size_t(f)] = offset;
+        else
+            radio[size_t(f - kProviderFieldCount)] = offset;
+    }
+    appendRow(row, radio);
+}
+
+StreamItemList StreamItemListBuilder::finish()
+{
+    m_interned.clear();
+    m_data->arena.shrink_to_fit();
+    m_data->rows.shrink_to_fit();
+    m_data->radio.shrink_to_fit();
+    std::shared_ptr<const StreamItemList::Data> done = std::move(m_data);
+    m_data = std::make_shared<StreamItemList::Data>();
+    m_data->arena.push_back(0);
+    return StreamItemList(std::move(done));
+}
+
+StreamItemList StreamItemListBuilder::join(std::vector<StreamItemListBuilder> &parts)
+{
+    if (parts.size() == 1)
+        return parts.front().finish();
+    auto d = std::make_shared<StreamItemList::Data>();
+    size_t arenaBytes = 1;
+    size_t rows = 0;
+    bool radio = false;
+    for (const StreamItemListBuilder &p : parts) {
+        arenaBytes += p.m_data->arena.size() - 1;
+        rows += p.m_data->rows.size();
+        radio = radio || p.m_data->hasRadio;
+    }
+    if (arenaBytes > 0xffffffffu)
+        throw std::length_error("catalogue list text beyond 4 GiB");
+    d->arena.resize(arenaBytes);
+    d->arena[0] = 0;
+    d->rows.reserve(rows);
+    d->hasRadio = radio;
+    if (radio)
+        d->radio.reserve(rows);
+    size_t at = 1;
+    for (StreamItemListBuilder &p : parts) {
+        const std::vector<char> &arena = p.m_data->arena;
+        std::memcpy(d->arena.data() + at, arena.data() + 1, arena.size() - 1);
+        // Offsets move by where this part's arena lands; 0 stays the empty text.
+        const quint32 shift = quint32(at - 1);
+        for (const StreamItemList::Row &r : p.m_data->rows) {
+            StreamItemList::Row moved = r;
+            for (quint32 &o : moved)
+                o = o ? o + shift : 0;
+            d->rows.push_back(moved);
+        }
+        if (radio) {
+            if (!p.m_data->hasRadio) {
+                d->radio.resize(d->rows.size());
+            } else {
+                for (const StreamItemList::RadioRow &r : p.m_data->radio) {
+                    StreamItemList::RadioRow moved = r;
+                    for (quint32 &o : moved)
+                        o = o ? o + shift : 0;
+                    d->radio.push_back(moved);
+                }
+            }
+        }
+        at += arena.size() - 1;
+        p.m_data = std::make_shared<StreamItemList::Data>();
+        p.m_data->arena.push_back(0);
+        p.m_interned.clear();
+    }
+    return StreamItemList(std::shared_ptr<const StreamItemList::Data>(std::move(d)));
+}
