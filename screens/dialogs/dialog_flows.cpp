@@ -85,6 +85,13 @@ void installDiagnosticsDialog()
     });
 }
 
+namespace {
+// The screens sit above the app, which cannot name them: the diagnostics
+// dialog makes itself the answer to F12 and every other "logs" request when
+// the library is loaded (the layers are linked whole, so this is never dropped).
+const bool g_diagnosticsInstalled = (installDiagnosticsDialog(), true);
+} // namespace
+
 QCoro::Task<void> copyLogsToClipboard(QObject *context)
 {
     QPointer<QObject> ctx = context;

@@ -182,7 +182,8 @@ TEST(DiagnosticsDialog, FollowsTheLogAndCopiesIt)
     DialogPage page;
     ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
     AppLog::instance().clear();
-    auto shown = showDiagnosticsDialog(page.context());
+    // What F12 calls, wherever it is pressed, opens this dialog.
+    showLogsDialog(page.context());
     ASSERT_TRUE(page.waitOpen("logs"));
     QQuickItem *count = page.view.find("logCount");
     ASSERT_TRUE(count);
@@ -209,7 +210,7 @@ TEST(DiagnosticsDialog, FollowsTheLogAndCopiesIt)
     EXPECT_TRUE(page.view.waitUntil([&] { return count->property("text").toString() == "0"; }));
     EXPECT_TRUE(page.view.find("logsEmpty")->isVisible());
     page.view.key(Qt::Key_Escape);
-    runTask(std::move(shown));
+    EXPECT_TRUE(page.waitClosed());
 }
 
 TEST(AccountDialog, ShowsTheValuesOfTheMomentItOpenedAndAQrCode)
