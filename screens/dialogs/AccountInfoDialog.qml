@@ -16,9 +16,10 @@ FocusScope {
     implicitWidth: panel.width
     implicitHeight: panel.height
 
+    // The values are taken when the controller arrives and not followed after.
     AccountDialogModel {
         id: account
-        Component.onCompleted: controller = dialog.controller
+        controller: dialog.controller
     }
 
     DialogPanel {
@@ -36,6 +37,10 @@ FocusScope {
             width: panel.width - 44
             spacing: 14
 
+            BrandWordmark {
+                objectName: "accountWordmark"
+                size: 36
+            }
             AppText {
                 width: parent.width
                 text: LanguageScope.texts.tr("information")

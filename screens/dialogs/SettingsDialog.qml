@@ -37,6 +37,12 @@ FocusScope {
             height: panel.height - 44
             spacing: 6
 
+            BrandWordmark {
+                id: wordmark
+                objectName: "settingsWordmark"
+                anchors.horizontalCenter: parent.horizontalCenter
+                size: 36
+            }
             AppText {
                 id: title
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -57,7 +63,7 @@ FocusScope {
             Row {
                 id: bodyRow
                 width: parent.width
-                height: parent.height - title.height - version.height - closeButton.height - 3 * layout.spacing - 12
+                height: parent.height - wordmark.height - title.height - version.height - closeButton.height - 4 * layout.spacing - 12
                 spacing: 18
 
                 Flickable {

@@ -58,6 +58,13 @@ struct DialogPage {
         DialogHost *host = DialogHost::forEngine(view.window().engine());
         return view.waitUntil([&] { return host->openCount() > 0 && host->topLabel() == label; });
     }
+    // For a person to look at: saved only when TARVELION_SCREENSHOT_DIR is set.
+    void shot(const char *name)
+    {
+        const QString dir = qEnvironmentVariable("TARVELION_SCREENSHOT_DIR");
+        if (!dir.isEmpty() && view.waitForFrame())
+            view.grab().save(dir + u'/' + QLatin1String(name) + QStringLiteral(".png"));
+    }
     bool waitClosed()
     {
         DialogHost *host = DialogHost::forEngine(view.window().engine());
@@ -76,6 +83,8 @@ TEST(SettingsDialog, RowsWriteThroughAndTheDialogFollows)
     ASSERT_TRUE(page.waitOpen("settings"));
     QQuickItem *dialog = page.view.find("settingsDialog");
     ASSERT_TRUE(dialog);
+    QTest::qWait(250); // the 200 ms fade-in, for the picture only
+    page.shot("settings-dialog");
     // Nothing takes the focus by itself when the settings open.
     QQuickItem *focused = page.view.window().activeFocusItem();
     EXPECT_TRUE(!focused || !dialog->isAncestorOf(focused)) << qPrintable(page.view.focusedName());
@@ -220,9 +229,22 @@ TEST(AccountDialog, ShowsTheValuesOfTheMomentItOpenedAndAQrCode)
     auto shown = showAccountDialog(page.context(), &page.controller);
     ASSERT_TRUE(page.waitOpen("account"));
     EXPECT_TRUE(page.view.waitUntil([&] { return page.view.focusedName() == "closeAccount"; }));
+    QTest::qWait(250);
+    page.shot("account-dialog");
     auto *qr = qobject_cast<QrCodeItem *>(page.view.find("uploadQr"));
     ASSERT_TRUE(qr);
     EXPECT_GT(qr->modules(), 20);
+    // The device key of the status as it was when the dialog opened.
+    const std::function<bool(QQuickItem *)> shows = [&](QQuickItem *from) {
+        if (from->property("text").toString() == page.controller.deviceStatus().deviceKey)
+            return true;
+        for (QQuickItem *child : from->childItems())
+            if (shows(child))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(page.controller.deviceStatus().deviceKey.isEmpty());
+    EXPECT_TRUE(shows(page.view.find("aboutList")));
     EXPECT_FALSE(qr->text().isEmpty());
     page.view.key(Qt::Key_Return);
     runTask(std::move(shown));
