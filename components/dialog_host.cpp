@@ -136,8 +136,12 @@ QCoro::Task<std::optional<QVariant>> showAppDialog(QObject *context, QQmlCompone
     if (!host)
         co_return std::nullopt;
     QPointer<DialogHandle> handle = host->open(content, label, properties);
-    if (handle && !handle->isFinished())
-        co_await qCoro(handle.data(), &DialogHandle::finished);
+    if (handle && !handle->isFinished()) {
+        // Awaited through a named task: GCC 12 mishandles a temporary task
+        // inside a co_await expression (the flow was never resumed).
+        auto closed = qCoro(handle.data(), &DialogHandle::finished);
+        co_await std::move(closed);
+    }
     if (!handle)
         co_return std::nullopt;
     co_return handle->value();

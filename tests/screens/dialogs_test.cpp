@@ -122,8 +122,8 @@ TEST(SettingsDialog, RowsWriteThroughAndTheDialogFollows)
 
     page.view.key(Qt::Key_Escape);
     EXPECT_TRUE(page.waitClosed());
-    // (The flow's own completion is checked by the exit and diagnostics
-    // tests; here the closed dialog is what counts.)
+    // (The flow's own completion is checked by the other dialogs' tests;
+    // here the closed dialog is what counts.)
 }
 
 TEST(ExitDialog, StayKeepsPlayingAndExitStopsFirstThenClosesTheApp)
@@ -181,7 +181,7 @@ TEST(LanguageDialog, OpensOnTheCurrentLanguageAndArabicMirrorsBeforeItCloses)
     page.view.key(Qt::Key_Up); // fr -> ar
     EXPECT_EQ(page.view.focusedName(), "language_ar");
     page.view.key(Qt::Key_Return);
-    EXPECT_TRUE(page.waitClosed());
+    runTask(std::move(shown));
     EXPECT_EQ(page.controller.settings()->language(), "ar");
     EXPECT_TRUE(rtlWhenClosed);
 }
