@@ -3,7 +3,7 @@
 // A cancellable one-shot timer. The views use Qt's timer; tests drive the
 // state machines with a manual clock instead of sleeping.
 
-#include <QTimer>
+#include "core/clock.h"
 
 #include <functional>
 #include <memory>
@@ -17,35 +17,16 @@ public:
     virtual bool isActive() const = 0;
 };
 
+// The real timer: the clock's own precise timer, one shot.
 class QtOneShotTimer : public OneShotTimer {
 public:
-    QtOneShotTimer()
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            // Taken out first: the callback may restart or destroy the timer.
-            auto fire = std::move(m_onFire);
-            m_onFire = nullptr;
-            if (fire)
-                fire();
-        });
-    }
-    void start(int ms, std::function<void()> onFire) override
-    {
-        m_onFire = std::move(onFire);
-        m_timer.start(ms);
-    }
-    void cancel() override
-    {
-        m_timer.stop();
-        m_onFire = nullptr;
-    }
-    bool isActive() const override { return m_timer.isActive(); }
+    QtOneShotTimer() : m_timer(Clock::system()->createTimer()) {}
+    void start(int ms, std::function<void()> onFire) override { m_timer->start(ms, std::move(onFire)); }
+    void cancel() override { m_timer->stop(); }
+    bool isActive() const override { return m_timer->isActive(); }
 
 private:
-    QTimer m_timer;
-    std::function<void()> m_onFire;
+    std::unique_ptr<Timer> m_timer;
 };
 
 using OneShotTimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;

@@ -2,7 +2,7 @@
 
 // The closed sets that views and C++ share, in one namespace that QML knows
 // as `Enums`. QML reads an enumerator whose name starts in lower case only
-// through its enum's name, so views write the spec's text form after the
+// through its enum's name, so views write the text form "GateRoute.home" after the
 // namespace: `Enums.GateRoute.home`, `Enums.PlayerStatus.playing`. C++ keeps
 // the plain names through the using-declarations at the end.
 //
