@@ -13,7 +13,10 @@ Item {
     LayoutMirroring.enabled: LanguageScope.rtl
     LayoutMirroring.childrenInherit: true
 
-    Component.onCompleted: DialogHost.setRoot(root)
+    Component.onCompleted: {
+        DialogHost.setRoot(root)
+        PageNavigator.setStack(navigator)
+    }
 
     StackView {
         id: navigator

@@ -2,10 +2,13 @@
 // language and palette scopes applied, real keys reaching the focused card.
 
 #include "app/app_controller.h"
+#include "components/page_navigator.h"
+#include "core/guarded_task.h"
 #include "core/localisation.h"
 #include "tests/support/screen_view.h"
 #include "tests/support/test_support.h"
 
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
@@ -52,4 +55,48 @@ TEST(ScreenHarness, KeysReachTheFocusedCardAndPixelsCanBeRead)
     const QColor inside = v.pixel(80, 60);
     EXPECT_EQ(inside.rgb(), QColor(0x20, 0x60, 0xA0).rgb());
     EXPECT_EQ(v.pixel(300, 150).rgb(), QColor(Qt::black).rgb());
+}
+
+namespace {
+QCoro::Task<void> pushAndRecord(QObject *context, QQmlComponent *page, bool *shown, bool *finished)
+{
+    auto pushed = pushPage(context, page, {{QStringLiteral("label"), QStringLiteral("second")}});
+    *shown = co_await std::move(pushed);
+    *finished = true;
+}
+} // namespace
+
+TEST(ScreenHarness, APushedPageIsAwaitedUntilItIsPopped)
+{
+    ScreenView v(QSize(400, 200));
+    ASSERT_TRUE(v.loadPage(QUrl(QStringLiteral("qrc:/Tarvelion/screens/MaintenanceScreen.qml")),
+                           {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(nullptr)}}))
+        << qPrintable(v.error());
+    EXPECT_EQ(v.pageDepth(), 1);
+    EXPECT_FALSE(popPage(v.root())) << "the first page stays";
+
+    QQmlComponent page(v.window().engine());
+    page.setData("import QtQuick\nItem { property string label }", QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    bool shown = false;
+    bool finished = false;
+    spawnGuarded(pushAndRecord(v.root(), &page, &shown, &finished));
+    ASSERT_EQ(v.pageDepth(), 2);
+    ASSERT_TRUE(v.topPage());
+    EXPECT_EQ(v.topPage()->property("label").toString(), QStringLiteral("second"));
+    EXPECT_FALSE(finished);
+
+    EXPECT_TRUE(popPage(v.root()));
+    EXPECT_TRUE(v.waitUntil([&] { return finished; }));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(v.pageDepth(), 1);
+
+    // A page that fails to build is reported at once and pushes nothing.
+    QQmlComponent broken(v.window().engine());
+    broken.setData("import QtQuick\nItem { nonsense: 1 }", QUrl(QStringLiteral("qrc:/test/Broken.qml")));
+    finished = false;
+    shown = true;
+    spawnGuarded(pushAndRecord(v.root(), &broken, &shown, &finished));
+    EXPECT_TRUE(v.waitUntil([&] { return finished; }));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(v.pageDepth(), 1);
 }

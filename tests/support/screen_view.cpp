@@ -2,6 +2,7 @@
 
 #include "app/root_app_state.h"
 #include "components/dialog_host.h"
+#include "components/page_navigator.h"
 #include "core/localisation_scope.h"
 #include "core/palette.h"
 #include "core/palette_scope.h"
@@ -58,6 +59,34 @@ bool ScreenView::loadQml(const QByteArray &qml, const QVariantMap &initialProper
         return false;
     }
     return show();
+}
+
+bool ScreenView::loadPage(const QUrl &source, const QVariantMap &initialProperties)
+{
+    if (!loadQml("import QtQuick\nimport QtQuick.Controls\n"
+                 "StackView { objectName: \"navigator\"; focus: true }"))
+        return false;
+    PageNavigator::forEngine(m_view.engine())->setStack(m_root);
+    QQmlComponent *page = dialogComponent(m_root, source);
+    if (page && page->isError()) {
+        m_error = page->errorString();
+        return false;
+    }
+    if (!PageNavigator::forEngine(m_view.engine())->push(page, initialProperties)) {
+        m_error = QStringLiteral("the page was not pushed");
+        return false;
+    }
+    return true;
+}
+
+int ScreenView::pageDepth() const
+{
+    return PageNavigator::forEngine(const_cast<QQuickView &>(m_view).engine())->depth();
+}
+
+QQuickItem *ScreenView::topPage() const
+{
+    return m_root ? qvariant_cast<QQuickItem *>(m_root->property("currentItem")) : nullptr;
 }
 
 bool ScreenView::show()

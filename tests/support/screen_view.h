@@ -32,6 +32,12 @@ public:
     bool load(const QUrl &source, const QVariantMap &initialProperties = {});
     // Inline QML, which may `import Tarvelion`.
     bool loadQml(const QByteArray &qml, const QVariantMap &initialProperties = {});
+    // Loads a page as the first route of a page navigator, as the app shows
+    // its pages, so the pages it pushes and pops can be followed.
+    bool loadPage(const QUrl &source, const QVariantMap &initialProperties = {});
+    // The routes on the page navigator and the page on top (null without one).
+    int pageDepth() const;
+    QQuickItem *topPage() const;
 
     QQuickItem *root() const { return m_root; }
     QQuickView &window() { return m_view; }
