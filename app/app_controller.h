@@ -227,6 +227,10 @@ public:
     const QString &nowTitle() const { return m_guide->nowTitle(); }
     const QString &nextTitle() const { return m_guide->nextTitle(); }
 
+    // The clock of the controller's parts; screens take their timers from it
+    // so tests drive them with a fake clock.
+    const std::shared_ptr<Clock> &clock() const { return m_clock; }
+
     // ---- lifecycle ----
     // Cancels the timers and the subscriptions and releases the player; the
     // controller must not be used afterwards (pending loads end quietly).
