@@ -40,6 +40,10 @@ Q_ENUM_NS(TrackKind)
 // The looks of TvButton.
 enum class TvBtnKind { gold, emerald, outline, glass };
 Q_ENUM_NS(TvBtnKind)
+
+// The results filter of the search screen.
+enum class SearchScope { all, live, movie, series };
+Q_ENUM_NS(SearchScope)
 } // namespace Enums
 
 using Enums::AspectMode;
@@ -47,5 +51,6 @@ using Enums::GateRoute;
 using Enums::PlayerEngine;
 using Enums::PlayerStatus;
 using Enums::PlayerSurface;
+using Enums::SearchScope;
 using Enums::TrackKind;
 using Enums::TvBtnKind;
