@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     c.movies = withMixedScripts(c.movies);
     c.series = withMixedScripts(c.series);
     const qsizetype total = c.live.size() + c.movies.size() + c.series.size();
-    const int threads = std::max(1, QThread::idealThreadCount());
+    const int threads = searchBuildThreads();
     std::printf("catalogue: %lld live, %lld movies, %lld series (%lld items); %d threads\n", qint64(c.live.size()),
                 qint64(c.movies.size()), qint64(c.series.size()), qint64(total), threads);
 
@@ -149,7 +149,7 @@ int main(int argc, char **argv)
     }
     std::printf("index buffers: %.1f MB of normalised text\n",
                 double(buffers.live.text.size() + buffers.movies.text.size() + buffers.series.text.size()) / 1e6);
-    report("index build (all threads)", buildMs);
+    report("index build (app's threads)", buildMs);
     report("index build (one thread)", buildOneMs);
 
     // ---- the queries ----

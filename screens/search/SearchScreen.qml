@@ -181,7 +181,11 @@ ScreenFrame {
                     id: chip
                     required property int modelData
                     readonly property bool selected: screen.scope === modelData
-                    readonly property int count: screen.results ? screen.results.countOf(modelData) : 0
+                    readonly property int count: !screen.results ? 0
+                        : modelData === Enums.SearchScope.live ? screen.results.liveCount
+                        : modelData === Enums.SearchScope.movie ? screen.results.movieCount
+                        : modelData === Enums.SearchScope.series ? screen.results.seriesCount
+                        : screen.results.totalCount
                     objectName: "scopeChip" + modelData
                     height: 36
                     width: chipText.implicitWidth + 32

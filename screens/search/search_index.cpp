@@ -1,6 +1,7 @@
 #include "screens/search/search_index.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -87,8 +88,38 @@ bool isKept(char16_t unit)
 
 } // namespace
 
+namespace {
+// Plain ASCII (most haystacks): lower-casing is a-z only and nothing is
+// dropped or folded, so one pass does it all.
+QString normalizeAscii(const QString &text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    qsizetype n = 0;
+    bool pendingBlank = false;
+    for (const QChar c : text) {
+        char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            u = char16_t(u + (u'a' - u'A'));
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+            if (pendingBlank && n > 0)
+                o[n++] = QChar(u' ');
+            pendingBlank = false;
+            o[n++] = QChar(u);
+        } else {
+            pendingBlank = true;
+        }
+    }
+    out.truncate(n);
+    return out;
+}
+} // namespace
+
 QString normalizeSearchText(const QString &text)
 {
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return normalizeAscii(text);
+
     // QString::toLower is the Unicode mapping, the same under every locale
     // (a Turkish locale must not change what "I" matches).
     const QString lower = text.toLower();
@@ -194,6 +225,8 @@ void appendNormalized(const StreamItemList &items, qsizetype from, qsizetype to,
 }
 
 } // namespace
+
+int searchBuildThreads() { return std::max(1, QThread::idealThreadCount() - 1); }
 
 SearchHaystackBuffer buildHaystackBuffer(const StreamItemList &items, const QList<Category> &categories, int threads)
 {

@@ -72,6 +72,8 @@ struct SearchHaystackBuffer {
 // parts normalised on `threads` threads at once.
 SearchHaystackBuffer buildHaystackBuffer(const StreamItemList &items, const QList<Category> &categories,
                                          int threads = 1);
+// The threads a large index is built on: all cores but one, left to the GUI.
+int searchBuildThreads();
 // The same as matchScope over the texts: the first kSearchHitsPerList
 // positions in list order whose haystack holds every token. The longest
 // token is looked for first over the whole buffer (one fast substring scan);

@@ -90,17 +90,6 @@ void SearchResultsState::setScope(SearchScope scope)
     emit scopeChanged();
 }
 
-int SearchResultsState::countOf(int scope) const
-{
-    switch (SearchScope(scope)) {
-    case SearchScope::all: return totalCount();
-    case SearchScope::live: return liveCount();
-    case SearchScope::movie: return movieCount();
-    case SearchScope::series: return seriesCount();
-    }
-    return 0;
-}
-
 QString SearchResultsState::chipKey(int scope) const
 {
     switch (SearchScope(scope)) {
@@ -152,7 +141,7 @@ QCoro::Task<void> SearchResultsState::buildSearchIndex(SearchCatalogue catalogue
     // the GUI thread up for a frame or more.
     auto built = std::make_shared<SearchHaystackBuffers>();
     const SearchCatalogue input = catalogue;
-    const int threads = onWorker ? std::max(1, QThread::idealThreadCount()) : 1;
+    const int threads = onWorker ? searchBuildThreads() : 1;
     // (Awaited through a named task: GCC 12 destroys temporaries inside a
     // co_await expression twice.)
     QCoro::Task<void> normalised = m_runner(

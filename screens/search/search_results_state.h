@@ -66,10 +66,9 @@ public:
     int seriesCount() const { return int(m_hits.series.size()); }
     int totalCount() const { return m_hits.total(); }
     bool queryEmpty() const { return normalizeSearchText(m_query).isEmpty(); }
-    // (Scopes by number: what QML hands over from its enum values.)
-    // The hits a scope chip counts, its label's key and its text: the label
-    // alone below one hit, else the label, two blanks and the count.
-    Q_INVOKABLE int countOf(int scope) const;
+    // A scope chip's label key (the scope by number, as QML hands its enum
+    // values over) and its text: the label alone below one hit, else the
+    // label, two blanks and the count.
     Q_INVOKABLE QString chipKey(int scope) const;
     Q_INVOKABLE QString chipText(const QString &label, int count) const;
     // "search_empty" for an empty query, else "search_found" with hits, else "search_none".

@@ -43,14 +43,21 @@ void SearchScreenModel::afterNextFrame(QQuickItem *item, std::function<void()> t
         then();
         return;
     }
-    QPointer<SearchScreenModel> self(this);
-    connect(
-        window, &QQuickWindow::frameSwapped, this,
-        [self, then = std::move(then)] {
-            if (self)
-                then();
-        },
-        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // Queued: a threaded render loop reports frames from its render thread.
+    // (Not a single-shot connection: with queued delivery Qt 6.4 may call
+    // its slot after freeing it.)
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto done = std::make_shared<bool>(false);
+    *connection = connect(window, &QQuickWindow::frameSwapped, this, [connection, done, then = std::move(then)] {
+        // Locals first: disconnecting may free this lambda's captures.
+        const std::shared_ptr<bool> once = done;
+        const std::function<void()> next = then;
+        QObject::disconnect(*connection);
+        if (*once)
+            return;
+        *once = true;
+        next();
+    }, Qt::QueuedConnection);
     window->update();
 }
 

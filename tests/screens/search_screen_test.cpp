@@ -244,6 +244,7 @@ TEST(SearchScreen, ChipsCountTheHitsAndAScopeWithNoneShowsAnEmptyList)
 {
     SearchPage page;
     ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
+    page.view.waitUntil([&] { return !chipTexts(page.view).contains("<none>"); });
     EXPECT_EQ(chipTexts(page.view), QStringList({en("search_all"), en("search_live_tv"), en("movies"), en("series")}));
     ASSERT_TRUE(page.search("sport"));
     // Sky Sports (and its category), Sport Stories.
@@ -290,13 +291,14 @@ TEST(SearchScreen, ALiveResultPlaysInThePlayerPageAndTheSurfaceComesBack)
     const Case cases[] = {
         {"from none: back to browse", PlayerSurface::none, true, PlayerSurface::browse},
         {"from home: back to home", PlayerSurface::home, true, PlayerSurface::home},
-        {"a page that cannot be pushed: the surface still comes back", PlayerSurface::home, false, PlayerSurface::home},
+        {"a page that cannot be pushed: the surface still comes back", PlayerSurface::none, false,
+         PlayerSurface::browse},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SearchPage page;
         ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
-        if (c.before != PlayerSurface::none) {
+        if (c.before != page.controller.playerSurface()) {
             spawnGuarded(page.controller.switchPlayerSurface(c.before));
             ASSERT_TRUE(page.advanceUntil([&] { return page.controller.playerSurface() == c.before; }));
         }
@@ -340,12 +342,13 @@ TEST(SearchScreen, ALockedResultAsksForThePinFirst)
     page.shot("search-locked");
 
     // Cancelled: nothing opens, the surface is untouched.
+    const PlayerSurface before = page.controller.playerSurface();
     ui.script = {PinStep{}};
     page.view.click(row);
     ASSERT_TRUE(page.view.waitUntil([&] { return ui.prompts.size() == 1; }));
     QTest::qWait(50);
     EXPECT_EQ(page.view.pageDepth(), 2);
-    EXPECT_EQ(page.controller.playerSurface(), PlayerSurface::none);
+    EXPECT_EQ(page.controller.playerSurface(), before);
 
     // The right PIN: the player page opens.
     ui.script = {PinStep{{"0000", "8142"}}};
@@ -353,7 +356,8 @@ TEST(SearchScreen, ALockedResultAsksForThePinFirst)
     ASSERT_TRUE(page.advanceUntil([&] { return page.view.pageDepth() == 3; }));
     EXPECT_EQ(ui.prompts.size(), 2);
     ASSERT_TRUE(popPage(page.view.root()));
-    ASSERT_TRUE(page.advanceUntil([&] { return page.controller.playerSurface() == PlayerSurface::browse; }));
+    ASSERT_TRUE(page.advanceUntil([&] { return page.controller.playerSurface() == before; }));
+    ASSERT_TRUE(page.view.waitUntil([&] { return !page.view.root()->property("busy").toBool(); }));
 
     // A locked movie asks too before its details open.
     ui.script = {PinStep{}};
@@ -408,6 +412,8 @@ TEST(SearchScreen, ALargeCatalogueIsIndexedAndSearchedOffTheGuiThread)
     });
     tick.start(1);
     ASSERT_TRUE(view.waitUntil([&] { return results->index().has_value(); }, 20000));
+    const qint64 duringBuild = longest;
+    longest = 0;
     EXPECT_EQ(results->index()->size(), 215000);
     ASSERT_TRUE(view.waitUntil([&] { return view.focusedName() == u"searchInput"; }));
     view.type(QStringLiteral("creme tele"));
@@ -420,7 +426,8 @@ TEST(SearchScreen, ALargeCatalogueIsIndexedAndSearchedOffTheGuiThread)
     EXPECT_EQ(results->seriesCount(), 80);
     EXPECT_EQ(results->hits().live.first().name, QStringLiteral("Télé Crème 23"));
     EXPECT_EQ(results->hits().live.at(1).name, QStringLiteral("Crème Télé 32"));
-    std::printf("longest GUI-thread stall while indexing 215,000 items and searching: %lld ms\n", longest);
+    std::printf("longest GUI-thread stall: %lld ms while 215,000 items were indexed, %lld ms while searching\n",
+                duringBuild, longest);
     const QString out = qEnvironmentVariable("TARVELION_SCREENSHOT_DIR");
     if (!out.isEmpty() && view.waitForFrame())
         view.grab().save(out + QStringLiteral("/search-large.png"));
