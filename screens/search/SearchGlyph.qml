@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tarvelion
 
@@ -26,9 +27,10 @@ Item {
         model: glyph.kind === "back" ? [45, -45] : []
         Rectangle {
             required property int modelData
-            x: glyph.size * 0.15
-            y: glyph.size / 2 - glyph.stroke / 2 + (modelData > 0 ? 1 : -1) * glyph.size * 0.14
-            width: glyph.size * 0.4
+            // From the tip, one stroke up and one down to the right.
+            x: glyph.size * 0.18
+            y: (glyph.size - glyph.stroke) / 2
+            width: glyph.size * 0.36
             height: glyph.stroke
             radius: glyph.stroke / 2
             color: glyph.color

@@ -351,13 +351,16 @@ ScreenFrame {
                                 required property int modelData
                                 readonly property var hits: !screen.results ? null
                                     : modelData === Enums.SearchScope.series ? screen.results.seriesHits : screen.results.movieHits
+                                readonly property int count: !screen.results ? 0
+                                    : modelData === Enums.SearchScope.series ? screen.results.seriesCount
+                                                                             : screen.results.movieCount
                                 width: sections.width
                                 spacing: 10
-                                visible: hits !== null && hits.count > 0
+                                visible: count > 0
 
                                 SearchSectionHeader {
                                     labelKey: kindSection.modelData === Enums.SearchScope.series ? "series" : "movies"
-                                    count: kindSection.hits ? kindSection.hits.count : 0
+                                    count: kindSection.count
                                 }
                                 Grid {
                                     columns: 4

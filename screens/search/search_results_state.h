@@ -48,9 +48,10 @@ class SearchResultsState : public QObject {
     Q_PROPERTY(QString statusKey READ statusKey NOTIFY resultsChanged)
     // The hits of each list as rows of list models over the index's lists
     // (whose lock and progress roles follow the settings and the history).
-    Q_PROPERTY(StreamItemFilterModel *liveHits READ liveHits CONSTANT)
-    Q_PROPERTY(StreamItemFilterModel *movieHits READ movieHits CONSTANT)
-    Q_PROPERTY(StreamItemFilterModel *seriesHits READ seriesHits CONSTANT)
+    // QML knows them by their base type.
+    Q_PROPERTY(QAbstractListModel *liveHits READ liveHits CONSTANT)
+    Q_PROPERTY(QAbstractListModel *movieHits READ movieHits CONSTANT)
+    Q_PROPERTY(QAbstractListModel *seriesHits READ seriesHits CONSTANT)
 
 public:
     explicit SearchResultsState(std::shared_ptr<Clock> clock = Clock::system(),

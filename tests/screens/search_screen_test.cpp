@@ -278,6 +278,16 @@ TEST(SearchScreen, ChipsCountTheHitsAndAScopeWithNoneShowsAnEmptyList)
     EXPECT_TRUE(grid->isVisible());
     EXPECT_EQ(grid->property("count").toInt(), 1);
     page.shot("search-movies");
+
+    // The other scopes, for a person to look at.
+    page.view.click(page.view.find("clearButton"));
+    ASSERT_TRUE(page.search("new"));
+    page.view.click(page.view.find("scopeChip1"));
+    EXPECT_EQ(live->property("count").toInt(), 2);
+    page.shot("search-live");
+    page.view.click(page.view.find("scopeChip3"));
+    EXPECT_EQ(grid->property("count").toInt(), 1);
+    page.shot("search-series");
 }
 
 TEST(SearchScreen, ALiveResultPlaysInThePlayerPageAndTheSurfaceComesBack)
