@@ -274,6 +274,7 @@ ScreenFrame {
                     spacing: 6
                     cacheBuffer: 480
                     boundsBehavior: Flickable.StopAtBounds
+                    keyNavigationEnabled: false
                     model: screen.results ? screen.results.liveHits : null
                     delegate: SearchLiveRow {
                         required property int index
@@ -287,107 +288,74 @@ ScreenFrame {
                         iconUrl: icon
                         lockMarked: model.locked
                         onTapped: searchModel.playLiveResult(index)
+                        onFocusGained: ListView.view.positionViewAtIndex(index, ListView.Contain)
                     }
                 }
 
-                // Scope all: the non-empty kinds one after the other.
-                Flickable {
+                // Scope all: the non-empty kinds one after the other, as one
+                // list that builds only the rows in view.
+                ListView {
                     id: all
                     objectName: "allList"
                     anchors.fill: parent
                     visible: !body.nothing && screen.scope === Enums.SearchScope.all
                     clip: true
-                    contentHeight: sections.height
+                    cacheBuffer: 480
+                    keyNavigationEnabled: false
                     boundsBehavior: Flickable.StopAtBounds
-
-                    // Keeps a focused result in view.
-                    function reveal(item: Item) {
-                        const top = item.mapToItem(sections, 0, 0).y
-                        if (top < contentY)
-                            contentY = Math.max(0, top - 8)
-                        else if (top + item.height > contentY + height)
-                            contentY = Math.min(contentHeight - height, top + item.height - height + 8)
-                    }
-
+                    model: screen.results ? screen.results.allRows : null
                     readonly property real tileWidth: (width - 30) / 4
 
-                    Column {
-                        id: sections
-                        width: all.width
-                        spacing: 10
+                    delegate: Item {
+                        id: allRow
+                        required property int index
+                        required property int kind
+                        required property int scope
+                        required property string labelKey
+                        required property int count
+                        required property int hitRow
+                        required property var item
+                        required property var cards
+                        // Kinds of row: 0 header, 1 live channel, 2 posters.
+                        width: ListView.view.width
+                        height: kind === 0 ? 34 : kind === 1 ? 62 : all.tileWidth * 1.5 + 10
 
                         SearchSectionHeader {
-                            visible: screen.results !== null && screen.results.liveCount > 0
-                            labelKey: "search_live_tv"
-                            count: screen.results ? screen.results.liveCount : 0
+                            visible: allRow.kind === 0
+                            y: 4
+                            labelKey: allRow.labelKey
+                            count: allRow.count
                         }
-                        Column {
+                        SearchLiveRow {
+                            objectName: allRow.kind === 1 ? "allLiveRow" : ""
+                            visible: allRow.kind === 1
+                            cardEnabled: visible
                             width: parent.width
-                            spacing: 6
-                            Repeater {
-                                model: screen.results ? screen.results.liveHits : null
-                                delegate: SearchLiveRow {
-                                    required property int index
-                                    required property string name
-                                    required property string num
-                                    required property string icon
-                                    required property var model
-                                    objectName: "allLiveRow"
-                                    width: sections.width
-                                    itemName: name
-                                    itemNumber: num
-                                    iconUrl: icon
-                                    lockMarked: model.locked
-                                    onTapped: searchModel.playLiveResult(index)
-                                    onFocusGained: all.reveal(this)
-                                }
-                            }
+                            itemName: allRow.item.name ?? ""
+                            itemNumber: allRow.item.num ?? ""
+                            iconUrl: allRow.item.icon ?? ""
+                            lockMarked: allRow.item.locked ?? false
+                            onTapped: searchModel.playLiveResult(allRow.hitRow)
+                            onFocusGained: all.positionViewAtIndex(allRow.index, ListView.Contain)
                         }
-
-                        Repeater {
-                            model: [Enums.SearchScope.movie, Enums.SearchScope.series]
-                            delegate: Column {
-                                id: kindSection
-                                required property int modelData
-                                readonly property var hits: !screen.results ? null
-                                    : modelData === Enums.SearchScope.series ? screen.results.seriesHits : screen.results.movieHits
-                                readonly property int count: !screen.results ? 0
-                                    : modelData === Enums.SearchScope.series ? screen.results.seriesCount
-                                                                             : screen.results.movieCount
-                                width: sections.width
-                                spacing: 10
-                                visible: count > 0
-
-                                SearchSectionHeader {
-                                    labelKey: kindSection.modelData === Enums.SearchScope.series ? "series" : "movies"
-                                    count: kindSection.count
-                                }
-                                Grid {
-                                    columns: 4
-                                    spacing: 10
-                                    Repeater {
-                                        model: kindSection.hits
-                                        delegate: PosterCard {
-                                            required property int index
-                                            required property string name
-                                            required property string year
-                                            required property string rating
-                                            required property string poster
-                                            required property string icon
-                                            required property var model
-                                            objectName: "allPosterCard"
-                                            width: all.tileWidth
-                                            height: all.tileWidth * 1.5
-                                            itemName: name
-                                            itemYear: year
-                                            itemRating: rating
-                                            artworkUrl: PosterLayout.artworkUrl(poster, icon)
-                                            locked: model.locked
-                                            progress: model.progress
-                                            onTapped: searchModel.openResult(kindSection.modelData, index)
-                                            onFocusGained: all.reveal(this)
-                                        }
-                                    }
+                        Row {
+                            visible: allRow.kind === 2
+                            spacing: 10
+                            Repeater {
+                                model: allRow.kind === 2 ? allRow.cards : []
+                                delegate: PosterCard {
+                                    required property var modelData
+                                    objectName: "allPosterCard"
+                                    width: all.tileWidth
+                                    height: all.tileWidth * 1.5
+                                    itemName: modelData.name
+                                    itemYear: modelData.year
+                                    itemRating: modelData.rating
+                                    artworkUrl: PosterLayout.artworkUrl(modelData.poster, modelData.icon)
+                                    locked: modelData.locked
+                                    progress: modelData.progress
+                                    onTapped: searchModel.openResult(allRow.scope, modelData.hitRow)
+                                    onFocusGained: all.positionViewAtIndex(allRow.index, ListView.Contain)
                                 }
                             }
                         }

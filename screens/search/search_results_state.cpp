@@ -49,6 +49,7 @@ SearchResultsState::SearchResultsState(std::shared_ptr<Clock> clock, SearchJobRu
         m_hitModels[i] = new StreamItemFilterModel(this);
         m_hitModels[i]->setSource(m_listModels[i]);
     }
+    m_allRows = new SearchAllModel(m_hitModels[0], m_hitModels[1], m_hitModels[2], this);
 }
 
 void SearchResultsState::setUserState(AppSettings *settings, WatchHistoryStore *history)
@@ -70,6 +71,7 @@ void SearchResultsState::applyHits(const QString &query, const SearchPositions &
         for (StreamItemFilterModel *model : m_hitModels)
             model->setRows({});
     }
+    m_allRows->rebuild();
     emit resultsChanged();
 }
 

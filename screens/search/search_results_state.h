@@ -9,6 +9,7 @@
 #include "core/catalogue_models.h"
 #include "core/clock.h"
 #include "core/enums.h"
+#include "screens/search/search_all_model.h"
 #include "screens/search/search_index.h"
 
 #include <QCoro/QCoroTask>
@@ -52,6 +53,8 @@ class SearchResultsState : public QObject {
     Q_PROPERTY(QAbstractListModel *liveHits READ liveHits CONSTANT)
     Q_PROPERTY(QAbstractListModel *movieHits READ movieHits CONSTANT)
     Q_PROPERTY(QAbstractListModel *seriesHits READ seriesHits CONSTANT)
+    // The "all" scope's rows: headers, live rows and rows of four posters.
+    Q_PROPERTY(QAbstractListModel *allRows READ allRows CONSTANT)
 
 public:
     explicit SearchResultsState(std::shared_ptr<Clock> clock = Clock::system(),
@@ -78,6 +81,7 @@ public:
     StreamItemFilterModel *liveHits() const { return m_hitModels[0]; }
     StreamItemFilterModel *movieHits() const { return m_hitModels[1]; }
     StreamItemFilterModel *seriesHits() const { return m_hitModels[2]; }
+    SearchAllModel *allRows() const { return m_allRows; }
     // Where the hit models' lock and progress marks come from.
     void setUserState(AppSettings *settings, WatchHistoryStore *history);
 
@@ -119,4 +123,5 @@ private:
     bool m_mounted = true;
     std::array<StreamItemListModel *, 3> m_listModels{};
     std::array<StreamItemFilterModel *, 3> m_hitModels{};
+    SearchAllModel *m_allRows = nullptr;
 };

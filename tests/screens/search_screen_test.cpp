@@ -347,8 +347,13 @@ TEST(SearchScreen, ALockedResultAsksForThePinFirst)
     ASSERT_TRUE(page.search("sport"));
     QQuickItem *row = page.view.find("allLiveRow");
     ASSERT_TRUE(row);
-    // The lock mark follows the settings.
-    EXPECT_TRUE(row->findChild<QQuickItem *>("liveLock")->isVisible());
+    // The lock mark follows the settings, also while the results show.
+    QQuickItem *lock = row->findChild<QQuickItem *>("liveLock");
+    EXPECT_TRUE(lock->isVisible());
+    runTask(page.controller.settings()->setStreamLocked("12", false));
+    EXPECT_TRUE(page.view.waitUntil([&] { return !lock->isVisible(); }));
+    runTask(page.controller.settings()->setStreamLocked("12", true));
+    EXPECT_TRUE(page.view.waitUntil([&] { return lock->isVisible(); }));
     page.shot("search-locked");
 
     // Cancelled: nothing opens, the surface is untouched.

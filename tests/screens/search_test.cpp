@@ -5,6 +5,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroSignal>
+#include <QAbstractItemModelTester>
 #include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -337,6 +338,40 @@ TEST(SearchResults, StatusAndScope)
     EXPECT_EQ(state.movieCount(), 2);
     EXPECT_EQ(state.statusKey(), "search_found");
     EXPECT_EQ(searchScopeText(state.scope()), "SearchScope.live");
+}
+
+TEST(SearchResults, TheAllScopeListsHeadersLiveRowsAndRowsOfFourPosters)
+{
+    ScriptedRunner runner;
+    SearchResultsState state(std::make_shared<FakeClock>(), runner.runner());
+    QAbstractItemModelTester tester(state.allRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    runTask(state.buildSearchIndex(catalogueOf(2, 9, 0)));
+    struct Case {
+        const char *query;
+        // kind (0 header, 1 live, 2 posters), scope, first hit row, count
+        QList<std::array<int, 4>> rows;
+    };
+    const Case cases[] = {
+        {"channel", {{0, 1, 0, 2}, {1, 1, 0, 1}, {1, 1, 1, 1}}},
+        {"movie", {{0, 2, 0, 9}, {2, 2, 0, 4}, {2, 2, 4, 4}, {2, 2, 8, 1}}},
+        {"zzz", {}},
+    };
+    SearchAllModel *model = state.allRows();
+    for (const Case &c : cases) {
+        runTask(state.runSearch(QString::fromLatin1(c.query)));
+        QList<std::array<int, 4>> rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex i = model->index(r);
+            rows.push_back({i.data(SearchAllModel::KindRole).toInt(), i.data(SearchAllModel::ScopeRole).toInt(),
+                            i.data(SearchAllModel::HitRowRole).toInt(), i.data(SearchAllModel::CountRole).toInt()});
+        }
+        EXPECT_EQ(rows, c.rows) << c.query;
+    }
+    runTask(state.runSearch("movie"));
+    const QVariantList cards = model->index(3).data(SearchAllModel::CardsRole).toList();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].toMap().value("name").toString(), "movie 8");
+    EXPECT_EQ(cards[0].toMap().value("hitRow").toInt(), 8);
 }
 
 #include "search_test.moc"
