@@ -65,6 +65,7 @@ Rectangle {
     required property AppController controller
     property bool embedded: true
     property PageAction startAction: null
+    property var item: null
     color: "#000000"
     Component.onCompleted: if (startAction) startAction.run()
 }
@@ -236,6 +237,13 @@ TEST(SearchScreen, TypingWithinTheDebounceRunsOneSearchWithTheWholeText)
     page.clock->advance(1);
     ASSERT_TRUE(page.view.waitUntil([&] { return page.results()->query() == u"new"; }));
     EXPECT_EQ(page.results()->generation(), before + 1);
+    // A catalogue that changes while the screen is open is not searched:
+    // the index stays as it was built.
+    page.controller.setLiveItems(StreamItemList{item("99", "News Now", "live", "")});
+    page.view.type("s");
+    page.clock->advance(300);
+    ASSERT_TRUE(page.view.waitUntil([&] { return page.results()->query() == u"news"; }));
+    EXPECT_EQ(page.results()->liveCount(), 2);
     // "new" is inside "News" (category and title) and "Newsroom".
     EXPECT_EQ(page.text("statusLine"), en("search_found", {{"movies", "1"}, {"series", "1"}, {"live", "2"}}));
 }
@@ -382,6 +390,15 @@ TEST(SearchScreen, ALockedResultAsksForThePinFirst)
     ASSERT_TRUE(page.view.waitUntil([&] { return ui.prompts.size() == 3; }));
     QTest::qWait(50);
     EXPECT_EQ(page.view.pageDepth(), 2);
+    // With the PIN the details page opens with the item; the search is as it was on return.
+    ui.script = {PinStep{{"8142"}}};
+    page.view.click(card);
+    ASSERT_TRUE(page.view.waitUntil([&] { return page.view.pageDepth() == 3; }));
+    EXPECT_EQ(qvariant_cast<StreamItem>(page.view.topPage()->property("item")).id, "23");
+    ASSERT_TRUE(popPage(page.view.root()));
+    ASSERT_TRUE(page.view.waitUntil([&] { return page.screen() != nullptr; }));
+    EXPECT_EQ(page.results()->query(), "sport");
+    EXPECT_EQ(page.results()->totalCount(), 2);
 }
 
 TEST(SearchScreen, ALargeCatalogueIsIndexedAndSearchedOffTheGuiThread)
