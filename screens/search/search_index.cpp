@@ -202,11 +202,6 @@ QList<int> matchScope(const QStringList &haystacks, const QString &normalizedQue
     return out;
 }
 
-SearchPositions searchWorker(const QString &query, const SearchHaystacks &haystacks)
-{
-    const QString q = normalizeSearchText(query);
-    return {matchScope(haystacks.live, q), matchScope(haystacks.movies, q), matchScope(haystacks.series, q)};
-}
 
 namespace {
 

@@ -51,8 +51,6 @@ inline constexpr int kSearchWorkerThreshold = 1500;
 bool matchesAllTokens(const QString &haystack, const QString &normalizedQuery);
 // The positions of the matching haystacks, at most kSearchHitsPerList.
 QList<int> matchScope(const QStringList &haystacks, const QString &normalizedQuery);
-// Normalises the query as typed, then matches each list.
-SearchPositions searchWorker(const QString &query, const SearchHaystacks &haystacks);
 
 // The normalised haystacks of one list, compactly: their UTF-8 one after the
 // other in one buffer, each ended by a line feed (which no normalised text
@@ -85,6 +83,7 @@ QList<int> matchScope(const SearchHaystackBuffer &haystacks, const QString &norm
 struct SearchHaystackBuffers {
     SearchHaystackBuffer live, movies, series;
 };
+// The worker's body: normalises the query as typed, then matches each list.
 SearchPositions searchWorker(const QString &query, const SearchHaystackBuffers &haystacks);
 
 struct SearchHits {
