@@ -56,7 +56,7 @@ FocusScope {
 
                 BrowseRail {
                     id: rail
-                    x: 0
+                    anchors.left: parent.left
                     width: 42
                     height: parent.height
                     browse: body.browse
@@ -64,7 +64,7 @@ FocusScope {
 
                 Rectangle {
                     id: categoryColumn
-                    x: 42
+                    anchors.left: rail.right
                     width: mainRow.unit * 24
                     height: parent.height
                     color: FixedColours.panel
@@ -94,7 +94,7 @@ FocusScope {
                     id: grid
                     objectName: "browseGrid"
                     visible: body.browse.isVod
-                    x: 42 + mainRow.unit * 24
+                    anchors.left: categoryColumn.right
                     width: mainRow.unit * 76
                     height: parent.height
                     model: body.browse.isVod ? body.browse.items : null
@@ -114,7 +114,7 @@ FocusScope {
                 Rectangle {
                     id: rowPane
                     visible: !body.browse.isVod
-                    x: 42 + mainRow.unit * 24
+                    anchors.left: categoryColumn.right
                     width: mainRow.unit * 34
                     height: parent.height
                     color: FixedColours.panel
@@ -155,7 +155,7 @@ FocusScope {
                 BrowseLivePane {
                     id: livePane
                     visible: body.browse.isLive
-                    x: 42 + mainRow.unit * 58
+                    anchors.left: rowPane.right
                     width: mainRow.unit * 42
                     height: parent.height
                     browse: body.browse
@@ -165,7 +165,7 @@ FocusScope {
                 BrowseRadioPane {
                     id: radioPane
                     visible: body.browse.isRadio
-                    x: 42 + mainRow.unit * 58
+                    anchors.left: rowPane.right
                     width: mainRow.unit * 42
                     height: parent.height
                     browse: body.browse
@@ -227,10 +227,13 @@ FocusScope {
             anchors.fill: parent
             active: body.expanded
             focus: body.expanded
-            onActiveChanged: if (active) setSource("qrc:/Tarvelion/screens/player/PlayerScreen.qml",
-                                                  { controller: body.controller, embedded: true,
-                                                    closeAction: body.browse.closeAction })
-            onLoaded: item.forceActiveFocus()
+            onActiveChanged: {
+                if (!active)
+                    return
+                setSource("qrc:/Tarvelion/screens/player/PlayerScreen.qml",
+                          { controller: body.controller, embedded: true, closeAction: body.browse.closeAction })
+                forceActiveFocus()
+            }
         }
     }
 }

@@ -33,9 +33,11 @@ FocusableCard {
 
         AppText {
             id: label
-            x: 12
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.right: lock.visible ? lock.left : badge.left
+            anchors.rightMargin: lock.visible ? 6 : 8
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, (lock.visible ? lock.x - 6 : badge.x - 8) - x)
             text: tile.name
             color: tile.highlighted ? FixedColours.black : FixedColours.bodyText
             wrapMode: Text.NoWrap
@@ -48,13 +50,15 @@ FocusableCard {
             objectName: "categoryLock"
             visible: tile.marked
             size: 14
-            x: badge.x - 6 - width
+            anchors.right: badge.left
+            anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
             color: tile.highlighted ? FixedColours.black : FixedColours.amber
         }
         Rectangle {
             id: badge
-            x: parent.width - 10 - width
+            anchors.right: parent.right
+            anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             width: countText.implicitWidth + 10
             height: countText.implicitHeight + 4

@@ -17,6 +17,7 @@ Flickable {
         id: button
         required property string glyph
         required property string action
+        required property BrowseScreenModel browse
         width: 42
         height: 40
         radius: 999
@@ -38,14 +39,14 @@ Flickable {
         }
         onTapped: {
             switch (button.action) {
-            case "home": rail.browse.goHome(); break
-            case "search": rail.browse.openSearch(); break
-            case "star": rail.browse.showFavouritesToast(); break
-            case "lock": rail.browse.openParental(); break
-            case "settings": rail.browse.openSettings(); break
-            case "logs": rail.browse.openLogs(); break
-            case "info": rail.browse.openAccount(); break
-            case "power": rail.browse.exitApp(); break
+            case "home": button.browse.goHome(); break
+            case "search": button.browse.openSearch(); break
+            case "star": button.browse.showFavouritesToast(); break
+            case "lock": button.browse.openParental(); break
+            case "settings": button.browse.openSettings(); break
+            case "logs": button.browse.openLogs(); break
+            case "info": button.browse.openAccount(); break
+            case "power": button.browse.exitApp(); break
             }
         }
     }
@@ -54,18 +55,18 @@ Flickable {
         id: upper
         y: 4
         spacing: 0
-        RailButton { objectName: "railHome"; glyph: "\u2302"; action: "home" }
-        RailButton { objectName: "railSearch"; glyph: "\u2315"; action: "search" }
-        RailButton { objectName: "railFavourites"; glyph: "\u2605"; action: "star" }
-        RailButton { objectName: "railLock"; glyph: "\u26BF"; action: "lock" }
+        RailButton { objectName: "railHome"; glyph: "\u2302"; action: "home"; browse: rail.browse }
+        RailButton { objectName: "railSearch"; glyph: "\u2315"; action: "search"; browse: rail.browse }
+        RailButton { objectName: "railFavourites"; glyph: "\u2605"; action: "star"; browse: rail.browse }
+        RailButton { objectName: "railLock"; glyph: "\u26BF"; action: "lock"; browse: rail.browse }
     }
     Column {
         id: lower
         y: rail.contentHeight - height - 4
         spacing: 0
-        RailButton { objectName: "railSettings"; glyph: "\u2699"; action: "settings" }
-        RailButton { objectName: "railLogs"; glyph: "\u2630"; action: "logs" }
-        RailButton { objectName: "railInfo"; glyph: "\u24D8"; action: "info" }
-        RailButton { objectName: "railPower"; glyph: "\u23FB"; action: "power" }
+        RailButton { objectName: "railSettings"; glyph: "\u2699"; action: "settings"; browse: rail.browse }
+        RailButton { objectName: "railLogs"; glyph: "\u2630"; action: "logs"; browse: rail.browse }
+        RailButton { objectName: "railInfo"; glyph: "\u24D8"; action: "info"; browse: rail.browse }
+        RailButton { objectName: "railPower"; glyph: "\u23FB"; action: "power"; browse: rail.browse }
     }
 }

@@ -32,16 +32,19 @@ FocusableCard {
 
         RowLogo {
             id: logo
-            x: 10
+            anchors.left: parent.left
+            anchors.leftMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             logoUrl: row.icon
             flagUrl: row.browse.isRadio ? row.browse.rowFlag(row.countryCode) : ""
             radio: row.browse.isRadio
         }
         AppText {
-            x: logo.x + logo.width + 8
+            anchors.left: logo.right
+            anchors.leftMargin: 8
+            anchors.right: marks.left
+            anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, marks.x - 8 - x)
             text: row.name
             color: row.highlighted ? FixedColours.black : FixedColours.white
             wrapMode: Text.NoWrap
@@ -52,7 +55,8 @@ FocusableCard {
         }
         Row {
             id: marks
-            x: parent.width - 8 - width
+            anchors.right: parent.right
+            anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
             LockGlyph {

@@ -17,7 +17,8 @@ Item {
 
     Item {
         id: mark
-        x: 6
+        anchors.left: parent.left
+        anchors.leftMargin: 6
         width: 118
         height: 24
         anchors.verticalCenter: parent.verticalCenter
@@ -33,13 +34,15 @@ Item {
 
     ClockChip {
         id: clock
-        x: mark.x + mark.width + 8
+        anchors.left: mark.right
+        anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
     }
 
     Rectangle {
         id: pill
-        x: clock.x + clock.width + 8
+        anchors.left: clock.right
+        anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         height: titleText.implicitHeight + 8
         width: titleText.implicitWidth + 20
@@ -57,16 +60,18 @@ Item {
         }
     }
 
-    // The entry's name gets what the chips leave, at most its own width.
-    readonly property real afterPill: pill.x + pill.width + (subtitleText.visible ? 8 : 0)
+    // The entry's name gets what the chips leave (at least 160 px), at most
+    // its own width.
     readonly property real chipsMin: 160
+    readonly property real afterPill: 6 + mark.width + 8 + clock.width + 8 + pill.width + 8
     AppText {
         id: subtitleText
         objectName: "headerSubtitle"
         visible: bar.subtitle !== ""
-        x: pill.x + pill.width + 8
+        anchors.left: pill.right
+        anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(implicitWidth, bar.width - 6 - x - 8 - bar.chipsMin))
+        width: Math.max(0, Math.min(implicitWidth, bar.width - 6 - bar.afterPill - 8 - bar.chipsMin))
         text: bar.subtitle
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
@@ -78,20 +83,25 @@ Item {
 
     Item {
         id: chips
-        x: (subtitleText.visible ? subtitleText.x + subtitleText.width : pill.x + pill.width) + 8
-        width: Math.max(0, bar.width - 6 - x)
+        anchors.left: subtitleText.visible ? subtitleText.right : pill.right
+        anchors.leftMargin: 8
+        anchors.right: parent.right
+        anchors.rightMargin: 6
         height: 32
         anchors.verticalCenter: parent.verticalCenter
         readonly property real share: Math.max(0, width - 6) / 5
 
         Rectangle {
+            id: playlistChip
+            anchors.left: parent.left
             width: chips.share * 3
             height: 32
             radius: 8
             color: FixedColours.panel
             clip: true
             Row {
-                x: 10
+                anchors.left: parent.left
+                anchors.leftMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 0
                 AppText {
@@ -110,13 +120,15 @@ Item {
             }
         }
         Rectangle {
-            x: chips.share * 3 + 6
+            anchors.left: playlistChip.right
+            anchors.leftMargin: 6
             width: chips.share * 2
             height: 32
             radius: 8
             color: FixedColours.panel
             AppText {
-                x: 10
+                anchors.left: parent.left
+                anchors.leftMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
                 text: "v1.0.1"
                 wrapMode: Text.NoWrap

@@ -589,6 +589,7 @@ void BrowseScreenModel::refreshShownRows()
     if (rows != m_items->rows() || m_items->rowCount() != int(rows.size())) {
         m_shownRows = rows;
         m_items->setRows(std::move(rows));
+        locateSelected();
         emit stateChanged();
         emit paneChanged();
     } else {
@@ -619,23 +620,28 @@ std::optional<StreamItem> BrowseScreenModel::shownItem(int row) const
     return kindItems().at(m_shownRows[size_t(row)]);
 }
 
-int BrowseScreenModel::selectedRow() const
+// Looked up when the selection or the shown list changes, not on every read:
+// the pane reads it on each of the player's notifications.
+void BrowseScreenModel::locateSelected()
 {
+    m_selectedRow = -1;
     if (!m_selected)
-        return -1;
+        return;
     const StreamItemList &items = kindItems();
     const QByteArray id = m_selected->id.toUtf8();
     const std::string_view w(id.constData(), size_t(id.size()));
     for (size_t i = 0; i < m_shownRows.size(); ++i) {
-        if (view(items.utf8(m_shownRows[i], StreamField::id)) == w)
-            return int(i);
+        if (view(items.utf8(m_shownRows[i], StreamField::id)) == w) {
+            m_selectedRow = int(i);
+            return;
+        }
     }
-    return -1;
 }
 
 void BrowseScreenModel::setSelected(std::optional<StreamItem> item)
 {
     m_selected = std::move(item);
+    locateSelected();
     emit stateChanged();
     refreshPane();
 }

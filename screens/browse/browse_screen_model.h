@@ -91,7 +91,8 @@ class BrowseScreenModel : public QObject {
     Q_PROPERTY(bool isVod READ isVod NOTIFY controllerChanged)
     Q_PROPERTY(QString sectionTitleKey READ sectionTitleKey NOTIFY controllerChanged)
     Q_PROPERTY(BrowseSectionListModel *sections READ sections CONSTANT)
-    Q_PROPERTY(StreamItemFilterModel *items READ items CONSTANT)
+    // The current entry's items (a StreamItemFilterModel over the kind's list).
+    Q_PROPERTY(QAbstractItemModel *items READ itemsModel CONSTANT)
     Q_PROPERTY(QString categoryId READ categoryId NOTIFY stateChanged)
     Q_PROPERTY(QString categoryName READ categoryName NOTIFY stateChanged)
     Q_PROPERTY(QString emptyTextKey READ emptyTextKey NOTIFY stateChanged)
@@ -177,7 +178,8 @@ public:
     static QColor emeraldTitleColour() { return QColor::fromRgba(0xFF34D399); }
     static QColor emeraldBadgeColour() { return QColor::fromRgba(0xFF059669); }
     QString selectedId() const { return m_selected ? m_selected->id : QString(); }
-    int selectedRow() const;
+    // The selected item's position in the shown list (-1 when not in it).
+    int selectedRow() const { return m_selectedRow; }
     const std::optional<StreamItem> &previewItem() const { return m_preview; }
     QString previewId() const { return m_preview ? m_preview->id : QString(); }
     bool previewVisible() const { return m_previewVisible; }
@@ -190,6 +192,7 @@ public:
 
     BrowseSectionListModel *sections() const { return m_sections; }
     StreamItemFilterModel *items() const { return m_items; }
+    QAbstractItemModel *itemsModel() const { return m_items; }
 
     // ---- pane values ----
     QString numberText() const;
@@ -311,6 +314,7 @@ private:
     std::vector<int> favouriteRows() const;
     QList<BrowseSection> liveOrVodSections() const;
     void setSelected(std::optional<StreamItem> item);
+    void locateSelected();
     QCoro::Task<void> waitFrame();
 
     QPointer<AppController> m_controller;
@@ -340,6 +344,7 @@ private:
     bool m_previewExpanded = false;
     QRectF m_slotRect;
     std::vector<int> m_shownRows;
+    int m_selectedRow = -1;
 
     QString m_nowText;
     bool m_hasNow = false;

@@ -6,6 +6,8 @@
 #include "app/app_controller.h"
 #include "core/app_log.h"
 #include "core/app_settings.h"
+#include "core/localisation.h"
+#include "components/toast_host.h"
 #include "core/watch_history_store.h"
 #include "screens/browse/browse_rows.h"
 #include "screens/browse/browse_screen_model.h"
@@ -680,13 +682,24 @@ TEST(BrowsePage, LockedTileAsksForThePinOnActivationOnly)
     EXPECT_EQ(m->items()->rowCount(), 1);
 }
 
-TEST(BrowsePage, F12OpensTheLogsDialog)
+TEST(BrowsePage, RailSpecialTilesAndF12)
 {
     Fixture f;
+    f.controller->setSeriesCategories(cats({{"s1", "Crime"}}));
+    f.controller->setSeriesItems(StreamItemList({vod("series", "501", "s1")}));
     ScreenView v;
     ASSERT_TRUE(v.loadPage(kBrowsePage, {{"controller", QVariant::fromValue(f.controller.get())},
                                          {"sectionKind", "series"}}));
+    BrowseScreenModel *m = modelOf(v.topPage());
+    ASSERT_TRUE(m);
     v.waitForFrame();
+    ToastHost *toasts = ToastHost::forEngine(v.window().engine());
+    ASSERT_TRUE(toasts);
+    // Long press on the favourites entry: it can never be locked.
+    m->longPressCategory(m->sections()->indexOf("__fav__"));
+    EXPECT_TRUE(v.waitUntil([&] { return toasts->message() == lookupText("en", "cannot_lock"); }));
+    EXPECT_TRUE(f.settings().parental().lockedKeys.isEmpty());
+
     v.key(Qt::Key_F12);
     EXPECT_TRUE(v.waitUntil([&] { return v.find("diagnosticsDialog") != nullptr; }));
 }
