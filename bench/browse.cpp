@@ -24,6 +24,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQmlExpression>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -156,10 +159,26 @@ void shots(const QString &dir)
             v.setLanguage(language);
             v.loadPage(kPage, {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
                                {QStringLiteral("sectionKind"), kind}});
+            if (language == QLatin1String("ar")) {
+                // The root view mirrors the layout for right-to-left
+                // languages; this window's root is the bare navigator.
+                QQmlExpression mirror(qmlContext(v.root()), v.root(),
+                                      QStringLiteral("LayoutMirroring.enabled = true;"
+                                                     "LayoutMirroring.childrenInherit = true"));
+                mirror.evaluate();
+                if (mirror.hasError())
+                    std::fprintf(stderr, "mirroring: %s\n", qPrintable(mirror.error().toString()));
+            }
             BrowseScreenModel *m = modelOf(v.topPage());
             if (kind == QLatin1String("live") || kind == QLatin1String("radio")) {
                 v.waitForFrame();
                 m->focusItem(2);
+            }
+            if (kind == QLatin1String("live")) {
+                // A channel playing in the preview slot (no engine here: the
+                // slot shows the busy spinner and the badge over black).
+                m->activateItem(4);
+                v.waitUntil([m] { return m->showPreview(); }, 2000);
             }
             for (int i = 0; i < 6; ++i)
                 v.waitForFrame();

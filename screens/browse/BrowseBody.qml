@@ -81,6 +81,9 @@ FocusScope {
                         highlightMoveDuration: 0
                         currentIndex: body.browse.sections.count > 0 ? body.browse.currentSectionRow : -1
                         onCurrentItemChanged: if (activeFocus && currentItem) currentItem.forceActiveFocus()
+                        // The favourites and the other entries above the
+                        // current one stay in view when the page opens.
+                        Component.onCompleted: positionViewAtBeginning()
                         delegate: BrowseCategoryTile {
                             width: categories.width
                             browse: body.browse

@@ -29,8 +29,15 @@ Flickable {
             color: FixedColours.withOpacity(FixedColours.white, button.focused ? 0.12 : 0.06)
             border.width: button.focused ? 1.5 : 0
             border.color: FixedColours.amber
+            LockGlyph {
+                anchors.centerIn: parent
+                visible: button.action === "lock"
+                size: 17
+                color: button.focused ? FixedColours.amber : FixedColours.bodyText
+            }
             AppText {
                 anchors.centerIn: parent
+                visible: button.action !== "lock"
                 text: button.glyph
                 wrapMode: Text.NoWrap
                 color: button.focused ? FixedColours.amber : FixedColours.bodyText
@@ -58,7 +65,7 @@ Flickable {
         RailButton { objectName: "railHome"; glyph: "\u2302"; action: "home"; browse: rail.browse }
         RailButton { objectName: "railSearch"; glyph: "\u2315"; action: "search"; browse: rail.browse }
         RailButton { objectName: "railFavourites"; glyph: "\u2605"; action: "star"; browse: rail.browse }
-        RailButton { objectName: "railLock"; glyph: "\u26BF"; action: "lock"; browse: rail.browse }
+        RailButton { objectName: "railLock"; glyph: ""; action: "lock"; browse: rail.browse }
     }
     Column {
         id: lower

@@ -23,12 +23,13 @@ Item {
         height: 24
         anchors.verticalCenter: parent.verticalCenter
         clip: true
+        // The wordmark is drawn the same way in either direction.
         BrandWordmark {
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+            anchors.centerIn: parent
             size: 18
             scale: Math.min(1, mark.width / Math.max(1, implicitWidth), mark.height / Math.max(1, implicitHeight))
-            transformOrigin: Item.Left
         }
     }
 

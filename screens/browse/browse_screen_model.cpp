@@ -234,6 +234,9 @@ void BrowseScreenModel::setPage(QQuickItem *page)
     if (m_page == page)
         return;
     m_page = page;
+    // The entries' names are the page's language (its scope), not the
+    // settings' default that applied before the page was known.
+    rebuild();
     emit controllerChanged();
 }
 
