@@ -4,8 +4,10 @@
 //
 // With the generated catalogue of 50,000 live channels in 500 categories,
 // 150,000 movies in 800 categories and 20,000 series, and again with one ten
-// times smaller (so the growth shows), in a 1600x900 window:
-//  (a) the movie page pushed to its first drawn frame;
+// times smaller (so the growth shows), in a 1600x900 window (run it under
+// Xvfb with QT_QPA_PLATFORM=xcb, or offscreen):
+//  (a) the movie page pushed (over a radio page, in one window) to its first
+//      drawn frame;
 //  (b) another category selected to the next drawn frame;
 //  (c) one player notification of the controller while the live page is
 //      open: the time the page's state spends on it (the information pane's
@@ -15,6 +17,7 @@
 // and in Arabic, are written to DIR.
 
 #include "app/app_controller.h"
+#include "components/page_navigator.h"
 #include "core/json.h"
 #include "screens/browse/browse_screen_model.h"
 #include "services/provider_parse.h"
@@ -101,24 +104,38 @@ void measure(const char *label, const CatalogueShape &shape, int runs)
     const QVariantMap movieProps{{QStringLiteral("controller"), QVariant::fromValue(&controller)},
                                  {QStringLiteral("sectionKind"), QStringLiteral("movie")}};
     Figures open, select, notify;
-    for (int run = 0; run < runs; ++run) {
+    {
+        // One window with a small first page (the radio section); the movie
+        // page is pushed over it and popped again, as the home screen does.
         ScreenView v;
-        QElapsedTimer t;
-        t.start();
-        if (!v.loadPage(kPage, movieProps)) {
+        if (!v.loadPage(kPage, {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
+                                {QStringLiteral("sectionKind"), QStringLiteral("radio")}})) {
             std::fprintf(stderr, "page failed: %s\n", qPrintable(v.error()));
             return;
         }
         v.waitForFrame();
-        open.add(t.nsecsElapsed() / 1e6);
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer t;
+            t.start();
+            QCoro::Task<bool> pushed = pushPage(v.root(), kPage, movieProps);
+            if (v.pageDepth() != 2) {
+                std::fprintf(stderr, "push failed\n");
+                return;
+            }
+            v.waitForFrame();
+            open.add(t.nsecsElapsed() / 1e6);
 
-        BrowseScreenModel *m = modelOf(v.topPage());
-        const auto &rows = m->sections()->rows();
-        const BrowseSection next = rows[(run % (rows.size() - 3)) + 3].section;
-        t.restart();
-        m->selectCategory(Category{next.id, next.name});
-        v.waitForFrame();
-        select.add(t.nsecsElapsed() / 1e6);
+            BrowseScreenModel *m = modelOf(v.topPage());
+            const auto &rows = m->sections()->rows();
+            const BrowseSection next = rows[(run % (rows.size() - 3)) + 3].section;
+            t.restart();
+            m->selectCategory(Category{next.id, next.name});
+            v.waitForFrame();
+            select.add(t.nsecsElapsed() / 1e6);
+            popPage(v.root());
+            v.waitUntil([&] { return v.pageDepth() == 1; });
+            v.waitForFrame();
+        }
     }
     {
         ScreenView v;
@@ -129,12 +146,15 @@ void measure(const char *label, const CatalogueShape &shape, int runs)
         m->focusItem(3);
         // Only the page listens to this controller, so the figure is the
         // page's own time (its state and the bindings of its view).
+        int paneUpdates = 0;
+        QObject::connect(m, &BrowseScreenModel::paneChanged, m, [&paneUpdates] { ++paneUpdates; });
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer t;
             t.start();
             controller.notify();
             notify.add(t.nsecsElapsed() / 1e6);
         }
+        std::printf("  (the information pane followed %d of %d notifications)\n", paneUpdates, runs);
     }
     open.print("(a) movie page pushed to first frame");
     select.print("(b) another category to the next frame");
