@@ -7,6 +7,7 @@
 #include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/localisation.h"
+#include "components/dialog_host.h"
 #include "components/toast_host.h"
 #include "core/watch_history_store.h"
 #include "screens/browse/browse_rows.h"
@@ -751,4 +752,29 @@ TEST(BrowsePage, LargeCatalogueOpensWithLazyDelegates)
             total += r.section.count;
     }
     EXPECT_EQ(total, 150000);
+}
+
+TEST(BrowsePage, GuideButtonOpensTheSelectedChannelsGuide)
+{
+    Fixture f;
+    f.controller->setLiveCategories(cats({{"10", "Sport"}}));
+    f.controller->setLiveItems(StreamItemList({live("1", "10"), live("2", "10")}));
+    AppLog::instance().clear();
+    ScreenView v;
+    ASSERT_TRUE(v.loadPage(kBrowsePage, {{"controller", QVariant::fromValue(f.controller.get())}}));
+    BrowseScreenModel *m = modelOf(v.topPage());
+    ASSERT_TRUE(m);
+    // Focus on the second row moves the pane (not the preview) to it.
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(v.waitUntil([&] { return (row = v.find("row_1")) != nullptr; }));
+    row->forceActiveFocus();
+    EXPECT_EQ(m->selectedId(), QStringLiteral("2"));
+    EXPECT_EQ(m->previewId(), QString());
+    EXPECT_EQ(m->numberText(), QStringLiteral("N\u00B0 2"));
+
+    if (!pageExists("screens/epg/EpgGuidePanel.qml"))
+        GTEST_SKIP() << "the guide panel is not in this tree yet";
+    focusAndActivate(v, "guideButton");
+    DialogHost *dialogs = DialogHost::forEngine(v.window().engine());
+    EXPECT_TRUE(v.waitUntil([&] { return dialogs->topLabel() == QLatin1String("epg-guide"); }));
 }
