@@ -778,3 +778,48 @@ TEST(BrowsePage, GuideButtonOpensTheSelectedChannelsGuide)
     DialogHost *dialogs = DialogHost::forEngine(v.window().engine());
     EXPECT_TRUE(v.waitUntil([&] { return dialogs->topLabel() == QLatin1String("epg-guide"); }));
 }
+
+TEST(BrowseFlows, SlotMeasureToleranceSearchLeavingAndRadioReplay)
+{
+    Fixture f;
+    f.controller->setLiveItems(StreamItemList({live("1", "10"), live("2", "10")}));
+    f.controller->setVodItems(StreamItemList({vod("movie", "101", "m1")}));
+    f.controller->setRadios(StreamItemList({station("r1", "FR", "France", "europe")}));
+
+    // The slot: a move under half a pixel in every dimension changes nothing.
+    auto liveModel = page(f, QStringLiteral("live"));
+    liveModel->chooseInitialCategory();
+    QSignalSpy states(liveModel.get(), &BrowseScreenModel::stateChanged);
+    liveModel->measurePreviewSlot(QRectF(100, 50, 640, 360));
+    liveModel->measurePreviewSlot(QRectF(100.4, 50.4, 640.4, 359.6));
+    EXPECT_EQ(states.count(), 1);
+    liveModel->measurePreviewSlot(QRectF(100, 50.6, 640, 360));
+    EXPECT_EQ(states.count(), 2);
+    EXPECT_DOUBLE_EQ(liveModel->slotRect().y(), 50.6);
+
+    // A channel in the preview, then search: playback stops and the preview
+    // empties (the search page itself cannot open without a navigator here).
+    runTask(liveModel->playInMiniPlayer(live("2", "10")));
+    EXPECT_EQ(liveModel->previewId(), QStringLiteral("2"));
+    EXPECT_TRUE(liveModel->showPreview());
+    runTask(liveModel->openSearchFlow());
+    EXPECT_EQ(f.controller->status(), PlayerStatus::idle);
+    EXPECT_EQ(liveModel->previewId(), QString());
+    EXPECT_FALSE(liveModel->previewVisible());
+
+    // The station that is already connecting is not opened again.
+    auto radioModel = page(f, QStringLiteral("radio"));
+    radioModel->chooseInitialCategory();
+    runTask(radioModel->playRadio(station("r1", "FR", "France", "europe")));
+    const qsizetype commands = f.player->commands().size();
+    ASSERT_EQ(f.controller->currentItem()->id, QStringLiteral("r1"));
+    runTask(radioModel->playRadio(station("r1", "FR", "France", "europe")));
+    EXPECT_EQ(f.player->commands().size(), commands);
+
+    // Leaving: the radio page keeps playing, a movie page stops.
+    radioModel->dispose();
+    EXPECT_NE(f.controller->status(), PlayerStatus::idle);
+    auto movieModel = page(f, QStringLiteral("movie"));
+    movieModel->dispose();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.controller->status() == PlayerStatus::idle; }, 2000));
+}
