@@ -83,7 +83,11 @@ FocusScope {
                         onCurrentItemChanged: if (activeFocus && currentItem) currentItem.forceActiveFocus()
                         // The favourites and the other entries above the
                         // current one stay in view when the page opens.
-                        Component.onCompleted: positionViewAtBeginning()
+                        Component.onCompleted: {
+                            positionViewAtBeginning()
+                            if (currentIndex >= 0)
+                                positionViewAtIndex(currentIndex, ListView.Contain)
+                        }
                         delegate: BrowseCategoryTile {
                             width: categories.width
                             browse: body.browse
@@ -218,8 +222,10 @@ FocusScope {
                                                  { compact: !body.expanded, text: body.browse.streamUnavailableText })
             }
             LiveBadge {
-                x: 10
-                y: 10
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.top: parent.top
+                anchors.topMargin: 10
                 visible: !body.expanded
             }
         }

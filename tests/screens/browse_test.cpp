@@ -823,3 +823,20 @@ TEST(BrowseFlows, SlotMeasureToleranceSearchLeavingAndRadioReplay)
     movieModel->dispose();
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.controller->status() == PlayerStatus::idle; }, 2000));
 }
+
+TEST(BrowsePage, ACurrentEntryFarDownTheColumnIsScrolledToAndFocused)
+{
+    Fixture f;
+    QList<Category> many;
+    for (int i = 0; i < 60; ++i)
+        many.append(Category{QStringLiteral("c%1").arg(i), QStringLiteral("Category %1").arg(i)});
+    f.controller->setLiveCategories(many);
+    f.controller->setLiveItems(StreamItemList({live("1", "c45"), live("2", "c50")}));
+    ScreenView v;
+    ASSERT_TRUE(v.loadPage(kBrowsePage, {{"controller", QVariant::fromValue(f.controller.get())}}));
+    BrowseScreenModel *m = modelOf(v.topPage());
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->categoryId(), QStringLiteral("c45"));
+    EXPECT_TRUE(v.waitUntil([&] { return v.focusedName() == QLatin1String("category_c45"); }))
+        << v.focusedName().toStdString();
+}
