@@ -264,6 +264,8 @@ ScreenFrame {
                     progressOf: (row) => row.progress
                     isLocked: (row) => row.locked
                     onOpen: (row) => searchModel.openResult(screen.scope, row)
+                    longPressEnabled: true
+                    onLongPress: (row) => searchModel.toggleResultLock(screen.scope, row)
                 }
 
                 ListView {
@@ -289,6 +291,8 @@ ScreenFrame {
                         lockMarked: model.locked
                         onTapped: searchModel.playLiveResult(index)
                         onFocusGained: ListView.view.positionViewAtIndex(index, ListView.Contain)
+                        hasLongPress: true
+                        onLongPressed: searchModel.toggleResultLock(Enums.SearchScope.live, index)
                     }
                 }
 
@@ -336,6 +340,8 @@ ScreenFrame {
                             iconUrl: allRow.item.icon ?? ""
                             lockMarked: allRow.item.locked ?? false
                             onTapped: searchModel.playLiveResult(allRow.hitRow)
+                            hasLongPress: true
+                            onLongPressed: searchModel.toggleResultLock(Enums.SearchScope.live, allRow.hitRow)
                             onFocusGained: all.positionViewAtIndex(allRow.index, ListView.Contain)
                         }
                         Row {
@@ -355,6 +361,8 @@ ScreenFrame {
                                     locked: modelData.locked
                                     progress: modelData.progress
                                     onTapped: searchModel.openResult(allRow.scope, modelData.hitRow)
+                                    hasLongPress: true
+                                    onLongPressed: searchModel.toggleResultLock(allRow.scope, modelData.hitRow)
                                     onFocusGained: all.positionViewAtIndex(allRow.index, ListView.Contain)
                                 }
                             }

@@ -3,6 +3,7 @@
 #include "app/app_controller.h"
 #include "components/page_navigator.h"
 #include "core/guarded_task.h"
+#include "screens/browse/browse_screen_model.h"
 #include "screens/parental/pin_flows.h"
 
 #include <QQuickItem>
@@ -94,27 +95,42 @@ void SearchScreenModel::focusFieldLater(QQuickItem *item)
     });
 }
 
+std::optional<StreamItem> SearchScreenModel::resultAt(int scope, int row) const
+{
+    if (!m_results || !m_results->index())
+        return std::nullopt;
+    const SearchIndex &index = *m_results->index();
+    StreamItemFilterModel *hits = nullptr;
+    const StreamItemList *list = nullptr;
+    switch (SearchScope(scope)) {
+    case SearchScope::live: hits = m_results->liveHits(); list = &index.live; break;
+    case SearchScope::movie: hits = m_results->movieHits(); list = &index.movies; break;
+    case SearchScope::series: hits = m_results->seriesHits(); list = &index.series; break;
+    case SearchScope::all: return std::nullopt;
+    }
+    if (row < 0 || row >= hits->rowCount())
+        return std::nullopt;
+    return list->at(hits->sourceRow(row));
+}
+
 void SearchScreenModel::playLiveResult(int row)
 {
-    if (!m_results)
-        return;
-    StreamItemFilterModel *hits = m_results->liveHits();
-    if (row < 0 || row >= hits->rowCount())
-        return;
-    spawnGuarded(playSearchResult(m_results->index()->live.at(hits->sourceRow(row))),
-                 QStringLiteral("SearchScreen.playSearchResult"));
+    if (const std::optional<StreamItem> item = resultAt(int(SearchScope::live), row))
+        spawnGuarded(playSearchResult(*item), QStringLiteral("SearchScreen.playSearchResult"));
 }
 
 void SearchScreenModel::openResult(int scope, int row)
 {
-    if (!m_results || !m_results->index())
+    if (SearchScope(scope) == SearchScope::live)
         return;
-    const bool series = SearchScope(scope) == SearchScope::series;
-    StreamItemFilterModel *hits = series ? m_results->seriesHits() : m_results->movieHits();
-    if (row < 0 || row >= hits->rowCount())
-        return;
-    const StreamItemList &list = series ? m_results->index()->series : m_results->index()->movies;
-    spawnGuarded(openSearchDetails(list.at(hits->sourceRow(row))), QStringLiteral("SearchScreen.openSearchDetails"));
+    if (const std::optional<StreamItem> item = resultAt(scope, row))
+        spawnGuarded(openSearchDetails(*item), QStringLiteral("SearchScreen.openSearchDetails"));
+}
+
+void SearchScreenModel::toggleResultLock(int scope, int row)
+{
+    if (const std::optional<StreamItem> item = resultAt(scope, row); item && m_controller)
+        spawnGuarded(toggleItemLock(this, m_controller, *item), QStringLiteral("SearchScreen.toggleItemLock"));
 }
 
 namespace {

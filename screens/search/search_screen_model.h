@@ -15,6 +15,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 class AppController;
 class QQuickItem;
@@ -46,9 +47,11 @@ public:
     // Only the first call schedules.
     Q_INVOKABLE void focusFieldLater(QQuickItem *item);
 
-    // The rows of the results' hit models.
+    // The rows of the results' hit models: activation, and the long press
+    // that locks or unlocks the item.
     Q_INVOKABLE void playLiveResult(int row);
     Q_INVOKABLE void openResult(int scope, int row);
+    Q_INVOKABLE void toggleResultLock(int scope, int row);
 
     // Parental gate, then the player page with the item playing and the
     // whole live list to zap through; the video surface goes back to the one
@@ -65,6 +68,7 @@ signals:
 
 private:
     void afterNextFrame(QQuickItem *item, std::function<void()> then);
+    std::optional<StreamItem> resultAt(int scope, int row) const;
 
     QPointer<AppController> m_controller;
     std::unique_ptr<SearchResultsState> m_results;

@@ -399,6 +399,15 @@ TEST(SearchScreen, ALockedResultAsksForThePinFirst)
     ASSERT_TRUE(page.view.waitUntil([&] { return page.screen() != nullptr; }));
     EXPECT_EQ(page.results()->query(), "sport");
     EXPECT_EQ(page.results()->totalCount(), 2);
+
+    // A long press on a result locks or unlocks it, after the parental PIN.
+    runTask(page.controller.settings()->setParentalPin("1234"));
+    ui.script = {PinStep{{"1234"}}};
+    QMetaObject::invokeMethod(page.model(), "toggleResultLock", Q_ARG(int, int(SearchScope::live)), Q_ARG(int, 0));
+    EXPECT_TRUE(page.view.waitUntil([&] { return !page.controller.settings()->parental().isStreamMarked("12"); }));
+    QQuickItem *shown = page.view.find("allLiveRow");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(page.view.waitUntil([&] { return !shown->findChild<QQuickItem *>("liveLock")->isVisible(); }));
 }
 
 TEST(SearchScreen, ALargeCatalogueIsIndexedAndSearchedOffTheGuiThread)
