@@ -240,6 +240,14 @@ public:
     // Notifies listeners (screens rebuild on it).
     void notify() { emit changed(); }
 
+    // ---- subtitles ----
+    // The line the video view draws over the picture; a narrow notification
+    // of its own, since lines change far more often than anything a screen
+    // rebuilds for.
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
+    const QString &subtitleText() const { return m_session->subtitleText(); }
+    Q_SIGNAL void subtitleTextChanged();
+
 signals:
     void changed();
 
