@@ -6,7 +6,9 @@
 #include "components/dialog_host.h"
 #include "screens/epg/epg_guide.h"
 #include "screens/epg/epg_guide_model.h"
+#include "services/epg_calls.h"
 #include "services/epg_service.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/screen_view.h"
 #include "tests/support/test_support.h"
 
@@ -374,4 +376,74 @@ TEST(ShowEpgGuideForItem, CachedListingElseTheCurrentOneElseEmpty)
         EXPECT_TRUE(page.waitClosed());
         controller.dispose();
     }
+}
+
+namespace {
+
+// The provider's guide: three half-hour programmes from the clock's time,
+// the first one on air; counts the calls.
+class ScriptedEpgCalls : public EpgCalls {
+public:
+    explicit ScriptedEpgCalls(std::shared_ptr<Clock> clock) : m_clock(std::move(clock)) {}
+    int asked = 0;
+
+    QCoro::Task<JsonDoc> getShortEpg(QString channelId, std::shared_ptr<HttpCancelToken>) override
+    {
+        ++asked;
+        const qint64 start = m_clock->now().toSecsSinceEpoch() - 600;
+        QByteArray out = "{\"epg_listings\":[";
+        for (int i = 0; i < 3; ++i) {
+            if (i)
+                out += ',';
+            out += QStringLiteral(R"({"title":"%1-%2","start_timestamp":"%3","stop_timestamp":"%4"})")
+                       .arg(channelId)
+                       .arg(i)
+                       .arg(start + i * 1800)
+                       .arg(start + (i + 1) * 1800)
+                       .toUtf8();
+        }
+        co_return JsonDoc::parse(out + "]}");
+    }
+    QCoro::Task<JsonDoc> getSimpleDataTable(QString, std::shared_ptr<HttpCancelToken>) override
+    {
+        co_return JsonDoc::parse(std::string_view("{}"));
+    }
+    void resetEpgClient() override {}
+
+private:
+    std::shared_ptr<Clock> m_clock;
+};
+
+} // namespace
+
+TEST(ShowEpgGuideForItem, NeverFetchedOpensEmptyAtOnceAndTheWarmUpFillsTheNextOpen)
+{
+    GuidePage page;
+    ASSERT_TRUE(page.ok);
+    auto clock = std::make_shared<FakeClock>();
+    auto calls = std::make_shared<ScriptedEpgCalls>(clock);
+    AppControllerDeps deps;
+    deps.clock = clock;
+    deps.epgCalls = [calls](std::function<ProviderCredentials()>) -> std::shared_ptr<EpgCalls> { return calls; };
+    AppController controller{std::move(deps)};
+
+    auto openedTitles = [&] {
+        auto shown = showEpgGuideForItem(page.context(), &controller, channel(QStringLiteral("7")));
+        QStringList out{QStringLiteral("<not opened>")};
+        QQuickItem *guide = nullptr;
+        if (page.waitOpen() && page.view.waitUntil([&] { return (guide = page.view.find("epgGuide")) != nullptr; }))
+            out = titles(guide->property("listing").value<EpgListing>().programmes);
+        page.view.key(Qt::Key_Escape);
+        runTask(std::move(shown));
+        EXPECT_TRUE(page.waitClosed());
+        return out;
+    };
+    EXPECT_EQ(openedTitles(), QStringList());
+    EXPECT_EQ(calls->asked, 0);
+    clock->advance(300);
+    EXPECT_TRUE(page.view.waitUntil([&] { return controller.epg()->getCached(QStringLiteral("7")).has_value(); }));
+    EXPECT_EQ(calls->asked, 1);
+    EXPECT_EQ(openedTitles(), (QStringList{"7-0", "7-1", "7-2"}));
+    EXPECT_EQ(calls->asked, 1);
+    controller.dispose();
 }
