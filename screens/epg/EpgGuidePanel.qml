@@ -6,6 +6,7 @@ import Tarvelion
 // The programme guide of one live channel in a panel at the right edge of
 // the window, over the current screen: the programme on air, then the ones
 // that follow. It shows the listing it is given as it stood when it opened.
+// Texts align to the start side (explicitly, so right-to-left mirrors them).
 FocusScope {
     id: guide
     objectName: "epgGuide"
@@ -74,6 +75,7 @@ FocusScope {
                 spacing: 0
 
                 AppText {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     text: LanguageScope.texts.tr("epg_guide")
                     font.pixelSize: 13
@@ -82,6 +84,7 @@ FocusScope {
                     elide: Text.ElideRight
                 }
                 AppText {
+                    horizontalAlignment: Text.AlignLeft
                     objectName: "guideChannelName"
                     Layout.fillWidth: true
                     Layout.topMargin: 4
@@ -94,6 +97,7 @@ FocusScope {
                     elide: Text.ElideRight
                 }
                 AppText {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     Layout.topMargin: 16
                     text: LanguageScope.texts.tr("now_playing")
@@ -114,6 +118,7 @@ FocusScope {
                     progress: guideModel.currentProgress
                 }
                 AppText {
+                    horizontalAlignment: Text.AlignLeft
                     objectName: "noCurrentProgramme"
                     visible: !guideModel.hasCurrent
                     Layout.fillWidth: true
@@ -123,6 +128,7 @@ FocusScope {
                     color: FixedColours.secondaryText
                 }
                 AppText {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     Layout.topMargin: 16
                     text: LanguageScope.texts.tr("upcoming")
@@ -133,6 +139,7 @@ FocusScope {
                     elide: Text.ElideRight
                 }
                 AppText {
+                    horizontalAlignment: Text.AlignLeft
                     objectName: "noUpcomingProgrammes"
                     visible: guideModel.count === 0
                     Layout.fillWidth: true
@@ -182,6 +189,7 @@ FocusScope {
                                 y: 10
                                 width: parent.width - 24
                                 AppText {
+                                    horizontalAlignment: Text.AlignLeft
                                     objectName: "upcomingStart"
                                     width: 52
                                     text: row.start
@@ -191,6 +199,7 @@ FocusScope {
                                     color: row.focused ? FixedColours.black : FixedColours.amber
                                 }
                                 AppText {
+                                    horizontalAlignment: Text.AlignLeft
                                     objectName: "upcomingTitle"
                                     width: rowContent.width - 52
                                     text: row.title.length > 0 ? row.title : LanguageScope.texts.tr("no_program_info")

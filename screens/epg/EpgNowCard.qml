@@ -14,6 +14,7 @@ Column {
     spacing: 6
 
     AppText {
+        horizontalAlignment: Text.AlignLeft
         objectName: "nowTimeRange"
         width: card.width
         text: card.timeRange
@@ -24,6 +25,7 @@ Column {
         elide: Text.ElideRight
     }
     AppText {
+        horizontalAlignment: Text.AlignLeft
         objectName: "nowTitle"
         width: card.width
         text: card.title.length > 0 ? card.title : LanguageScope.texts.tr("no_program_info")
@@ -33,6 +35,7 @@ Column {
         elide: Text.ElideRight
     }
     AppText {
+        horizontalAlignment: Text.AlignLeft
         objectName: "nowDescription"
         visible: card.description.length > 0
         width: card.width
