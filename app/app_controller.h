@@ -251,6 +251,14 @@ public:
     std::vector<int> recentLiveRows() const;
     std::vector<int> continueWatchingRows(const QString &kind) const;
 
+    // ---- subtitles ----
+    // The line the video view draws over the picture; a narrow notification
+    // of its own, since lines change far more often than anything a screen
+    // rebuilds for.
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
+    const QString &subtitleText() const { return m_session->subtitleText(); }
+    Q_SIGNAL void subtitleTextChanged();
+
 signals:
     void changed();
 
