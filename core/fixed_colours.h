@@ -28,6 +28,7 @@ constexpr QRgb switchOff = 0xFF3A4450;     // a switch's track when off
 constexpr QRgb toastFill = 0xFF1E2533;
 constexpr QRgb white = 0xFFFFFFFF;
 constexpr QRgb black = 0xFF000000;         // the video surface without a picture
+constexpr QRgb tileBand = 0xE00B0F19;      // the name band across a home tile's artwork
 } // namespace UiColours
 
 // The WCAG contrast ratio of two opaque colours (1 to 21).
@@ -55,6 +56,7 @@ class FixedColours : public QObject {
     Q_PROPERTY(QColor toastFill READ toastFill CONSTANT)
     Q_PROPERTY(QColor white READ white CONSTANT)
     Q_PROPERTY(QColor black READ black CONSTANT)
+    Q_PROPERTY(QColor tileBand READ tileBand CONSTANT)
 
 public:
     using QObject::QObject;
@@ -74,6 +76,7 @@ public:
     static QColor toastFill() { return QColor::fromRgba(UiColours::toastFill); }
     static QColor white() { return QColor::fromRgba(UiColours::white); }
     static QColor black() { return QColor::fromRgba(UiColours::black); }
+    static QColor tileBand() { return QColor::fromRgba(UiColours::tileBand); }
 
     // `colour` with its alpha scaled by `opacity` (a palette colour "at 60 %").
     Q_INVOKABLE QColor withOpacity(const QColor &colour, double opacity) const;
