@@ -40,6 +40,8 @@ FocusScope {
             }
             AppText {
                 objectName: "playlistName"
+                // Arabic and Latin faces differ in height: the two share a baseline.
+                anchors.baseline: playlistLabel.baseline
                 width: Math.min(implicitWidth, header.width - playlistLabel.implicitWidth)
                 text: body.home.playlistName
                 color: FixedColours.amberDark
@@ -117,7 +119,7 @@ FocusScope {
         }
         TvButton {
             objectName: "menuAccount"
-            icon: "\u24D8"
+            icon: "\u2139"
             iconOnly: true
             onPressed: body.home.openAccount()
         }

@@ -32,12 +32,6 @@ QCoro::Task<bool> pushRoute(QObject *context, QUrl page, QVariantMap properties)
     co_return co_await std::move(pushed);
 }
 
-QCoro::Task<void> runFlow(QPointer<HomeScreenState> state, QCoro::Task<void> flow)
-{
-    co_await std::move(flow);
-    if (state)
-        emit state->flowEnded();
-}
 
 QCoro::Task<void> pushPlaylists(QPointer<HomeScreenState> state, HomePagePusher push, AppController *controller)
 {
@@ -285,9 +279,9 @@ void HomeScreenState::armStartupMarks()
 
 // A flow started from a button: nobody awaits it, and whatever escapes it is
 // reported with the tag of the screen.
-void HomeScreenState::startFlow(HomeScreenState *state, QCoro::Task<void> flow)
+void HomeScreenState::startFlow(std::function<QCoro::Task<void>()> flow)
 {
-    spawnGuarded(runFlow(state, std::move(flow)), QStringLiteral("HomeScreen.menu"));
+    spawnGuarded(flow(), QStringLiteral("HomeScreen.menu"));
 }
 
 void HomeScreenState::activateSection(const QString &kind)
@@ -305,13 +299,13 @@ void HomeScreenState::refresh()
 void HomeScreenState::changePlaylist()
 {
     if (m_controller)
-        startFlow(this, pushPlaylists(this, m_push, m_controller));
+        startFlow([this, c = m_controller.data()] { return pushPlaylists(this, m_push, c); });
 }
 
 void HomeScreenState::chooseLanguage()
 {
     if (m_controller)
-        startFlow(this, showLanguagePicker(this, m_controller));
+        startFlow([this, c = m_controller.data()] { return showLanguagePicker(this, c); });
 }
 
 void HomeScreenState::timeShift()
@@ -322,24 +316,24 @@ void HomeScreenState::timeShift()
 void HomeScreenState::openSettings()
 {
     if (m_controller)
-        startFlow(this, showSettingsDialog(this, m_controller));
+        startFlow([this, c = m_controller.data()] { return showSettingsDialog(this, c); });
 }
 
 void HomeScreenState::openAccount()
 {
     if (m_controller)
-        startFlow(this, showAccountDialog(this, m_controller));
+        startFlow([this, c = m_controller.data()] { return showAccountDialog(this, c); });
 }
 
 void HomeScreenState::openLogs()
 {
-    startFlow(this, showDiagnosticsDialog(this));
+    startFlow([this] { return showDiagnosticsDialog(this); });
 }
 
 void HomeScreenState::requestExit()
 {
     if (m_controller)
-        startFlow(this, confirmExit(this, m_controller));
+        startFlow([this, c = m_controller.data()] { return confirmExit(this, c); });
 }
 
 QString HomeScreenState::languageLabel(const QString &languageId) const

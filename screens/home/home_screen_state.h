@@ -134,9 +134,6 @@ signals:
     void previewShownChanged();
     void openingChanged();
     void viewChanged();
-    // A dialog flow of the menu (or the exit question) has ended: the view
-    // gives the focus back to the page, which the closed dialog took.
-    void flowEnded();
 
 private:
     struct ViewState {
@@ -156,7 +153,7 @@ private:
     void setOpening(bool opening);
     void setClockFrom(const QDateTime &now);
     void armStartupMarks();
-    static void startFlow(HomeScreenState *state, QCoro::Task<void> flow);
+    static void startFlow(std::function<QCoro::Task<void>()> flow);
 
     QPointer<AppController> m_controller;
     QMetaObject::Connection m_controllerListener;

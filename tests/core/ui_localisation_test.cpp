@@ -59,7 +59,7 @@ QSet<QString> placeholders(const QString &text)
 
 TEST(UiLocalisation, EveryUsedKeyResolvesInEveryLanguage)
 {
-    ASSERT_EQ(std::size(kUsedKeys), 184u);
+    ASSERT_EQ(std::size(kUsedKeys), 185u);
     for (const LanguageOption &lang : supportedLanguages()) {
         for (const char *k : kUsedKeys) {
             const QString key = QString::fromLatin1(k);

@@ -415,7 +415,8 @@ TEST(HomeScreenView, BackAsksToExitAndNeverPopsTheHome)
         EXPECT_TRUE(h.waitClosed());
         // The focus comes back to where it was.
         EXPECT_TRUE(h.view.waitUntil([&] { return h.view.focusedName() == "liveTile"; }))
-            << qPrintable(h.view.focusedName());
+            << qPrintable(h.view.focusedName()) << " item "
+            << (h.view.window().activeFocusItem() ? h.view.window().activeFocusItem()->metaObject()->className() : "none");
     }
     EXPECT_TRUE(exits.isEmpty());
     EXPECT_EQ(h.view.pageDepth(), 1);
