@@ -21,6 +21,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QEventLoop>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 
@@ -364,6 +365,24 @@ TEST(HomeScreen, AFailedPushStillRestoresThePreview)
 
 namespace {
 
+// Waits in a plain event loop. (QTest's waits also flush deferred deletes
+// after each pass, which can drop a dialog handle before its queued
+// "finished" reaches the flow awaiting it, so a detached flow would never
+// see its answer.)
+bool waitInLoop(const std::function<bool()> &done, int timeoutMs = 3000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(10);
+    loop.exec();
+    return done();
+}
+
 // The home page in a window, on a controller without an engine.
 struct HomeView {
     ScopedPrefs prefs;
@@ -420,6 +439,13 @@ TEST(HomeScreenView, BackAsksToExitAndNeverPopsTheHome)
     }
     EXPECT_TRUE(exits.isEmpty());
     EXPECT_EQ(h.view.pageDepth(), 1);
+    // Choosing to leave goes on past the dialog: the app is asked to close.
+    h.view.key(Qt::Key_Escape);
+    ASSERT_TRUE(h.waitDialog("exit"));
+    ASSERT_TRUE(h.view.waitUntil([&] { return h.view.focusedName() == "stay"; }));
+    h.view.click(h.view.find("exit"));
+    EXPECT_TRUE(waitInLoop([&] { return !exits.isEmpty(); }));
+    EXPECT_EQ(exits, QStringList({"exit"}));
     setAppExitRequest([](QObject *) {});
 }
 
@@ -481,3 +507,4 @@ TEST(HomeScreenView, TilesShowTheFirstItemsAndTheVeilCoversAReload)
 
     EXPECT_FALSE(h.view.find("refreshVeil")->isVisible());
 }
+
