@@ -14,7 +14,8 @@ HomeTileFrame {
     autofocus: true
     grow: fullVideo
 
-    Item {
+    // A row, so that Arabic puts the video first.
+    Row {
         anchors.fill: parent
 
         // The information panel of the panel variant: 2 shares of the width.
@@ -77,8 +78,7 @@ HomeTileFrame {
         // The video: 3 shares of the width, or the whole tile.
         Item {
             id: video
-            x: tile.fullVideo ? 0 : info.width
-            width: parent.width - x
+            width: parent.width - info.width
             height: parent.height
 
             NativePlayerView {
