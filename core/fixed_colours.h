@@ -29,6 +29,7 @@ constexpr QRgb toastFill = 0xFF1E2533;
 constexpr QRgb white = 0xFFFFFFFF;
 constexpr QRgb black = 0xFF000000;         // the video surface without a picture
 constexpr QRgb subtitleBackdrop = 0xAA000000; // behind the subtitle line over the picture
+constexpr QRgb tileBand = 0xE00B0F19;      // the name band across a home tile's artwork
 } // namespace UiColours
 
 // The WCAG contrast ratio of two opaque colours (1 to 21).
@@ -57,6 +58,7 @@ class FixedColours : public QObject {
     Q_PROPERTY(QColor white READ white CONSTANT)
     Q_PROPERTY(QColor black READ black CONSTANT)
     Q_PROPERTY(QColor subtitleBackdrop READ subtitleBackdrop CONSTANT)
+    Q_PROPERTY(QColor tileBand READ tileBand CONSTANT)
 
 public:
     using QObject::QObject;
@@ -77,6 +79,7 @@ public:
     static QColor white() { return QColor::fromRgba(UiColours::white); }
     static QColor black() { return QColor::fromRgba(UiColours::black); }
     static QColor subtitleBackdrop() { return QColor::fromRgba(UiColours::subtitleBackdrop); }
+    static QColor tileBand() { return QColor::fromRgba(UiColours::tileBand); }
 
     // `colour` with its alpha scaled by `opacity` (a palette colour "at 60 %").
     Q_INVOKABLE QColor withOpacity(const QColor &colour, double opacity) const;
