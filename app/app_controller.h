@@ -240,6 +240,14 @@ public:
     // Notifies listeners (screens rebuild on it).
     void notify() { emit changed(); }
 
+    // ---- stages (app/app_controller_stages.cpp) ----
+    // Opens the upload stage from inside the app: the current stage becomes
+    // the one to return to. Notifies.
+    void showUploadScreen();
+    // Back to the stage the upload stage was opened from (home when it was
+    // reached at start), forgetting it. Notifies.
+    void leaveUploadScreen();
+
 signals:
     void changed();
 
