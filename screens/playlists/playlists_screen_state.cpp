@@ -137,9 +137,6 @@ namespace {
 
 QCoro::Task<void> reloadAccount(QPointer<PlaylistsScreenState> self, QPointer<AppController> controller)
 {
-    if (!controller) {
-        co_return;
-    }
     QCoro::Task<void> reloaded = controller->refreshDeviceAccount();
     co_await std::move(reloaded);
     if (self)
@@ -252,12 +249,6 @@ int PlaylistsScreenState::focusRow() const
 QString PlaylistsScreenState::mac() const
 {
     return m_controller ? formatMacForDisplay(m_controller->deviceStatus()) : QString();
-}
-
-bool PlaylistsScreenState::isActivePlaylist(const DevicePlaylist &playlist) const
-{
-    const QString stored = m_controller ? m_controller->settings()->playlist() : QString();
-    return stored.isEmpty() ? playlist.active : playlist.id == stored;
 }
 
 void PlaylistsScreenState::setLoading(bool loading)

@@ -64,6 +64,8 @@ public:
     // otherwise reports the rows whose marks changed.
     void update(const QList<DevicePlaylist> &playlists, const QString &storedId, const QString &switchingId);
     const QList<DevicePlaylist> &playlists() const { return m_playlists; }
+    // The current playlist: the stored selected one when there is one, else
+    // each playlist's own active flag.
     bool isActiveRow(int row) const;
     bool isSwitchingRow(int row) const;
 
@@ -101,10 +103,6 @@ public:
     const QString &switchingName() const { return m_switchingName; }
     int focusRow() const;
     QString mac() const;
-
-    // True when the stored selected playlist is this one; with nothing
-    // stored, the playlist's own active flag.
-    bool isActivePlaylist(const DevicePlaylist &playlist) const;
 
     // The account reload the screen opens with (QML starts it once the
     // controller is set; tests call it themselves).
