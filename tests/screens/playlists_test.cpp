@@ -369,3 +369,31 @@ TEST_F(PlaylistsScreenTest, BackKeyClosesTheScreen)
     view->key(Qt::Key_Escape);
     EXPECT_TRUE(closed());
 }
+
+TEST_F(PlaylistsScreenTest, MenuReachesTheDialogs)
+{
+    open();
+    const struct {
+        const char *button;
+        const char *dialog;
+    } cases[] = {
+        {"languageButton", "languageDialog"},
+        {"settingsButton", "settingsDialog"},
+        {"accountButton", "accountDialog"},
+        {"powerButton", "exitDialog"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        QQuickItem *button = view->find(QLatin1String(c.button));
+        ASSERT_TRUE(button);
+        button->forceActiveFocus();
+        view->key(Qt::Key_Return);
+        EXPECT_TRUE(view->waitUntil([&] { return view->find(QLatin1String(c.dialog)) != nullptr; }));
+        view->key(Qt::Key_Escape);
+        EXPECT_TRUE(view->waitUntil([&] { return view->find(QLatin1String(c.dialog)) == nullptr; }));
+        EXPECT_EQ(view->pageDepth(), 2) << "Escape closed the dialog, not the screen";
+    }
+    view->find(QStringLiteral("timeShiftButton"))->forceActiveFocus();
+    view->key(Qt::Key_Return);
+    EXPECT_EQ(toasts()->message(), lookupText(QStringLiteral("en"), QStringLiteral("timeshift_toast")));
+}
