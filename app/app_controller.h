@@ -258,6 +258,13 @@ public:
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
     const QString &subtitleText() const { return m_session->subtitleText(); }
     Q_SIGNAL void subtitleTextChanged();
+    // ---- stages (app/app_controller_stages.cpp) ----
+    // Opens the upload stage from inside the app: the current stage becomes
+    // the one to return to. Notifies.
+    void showUploadScreen();
+    // Back to the stage the upload stage was opened from (home when it was
+    // reached at start), forgetting it. Notifies.
+    void leaveUploadScreen();
 
 signals:
     void changed();

@@ -30,6 +30,11 @@ constexpr QRgb white = 0xFFFFFFFF;
 constexpr QRgb black = 0xFF000000;         // the video surface without a picture
 constexpr QRgb subtitleBackdrop = 0xAA000000; // behind the subtitle line over the picture
 constexpr QRgb tileBand = 0xE00B0F19;      // the name band across a home tile's artwork
+constexpr QRgb emerald = 0xFF10B981;       // the "connected" mark of the current playlist
+constexpr QRgb connectedText = 0xFF6EE7B7; // the text of that mark
+constexpr QRgb connectedFill = 0xE0081A12; // the fill of that mark
+constexpr QRgb avatarCore = 0xFF0B0F19;    // the dark disc inside a playlist avatar
+constexpr QRgb switchingVeil = 0xE005080E; // the page cover while a playlist switch runs
 } // namespace UiColours
 
 // The WCAG contrast ratio of two opaque colours (1 to 21).
@@ -59,6 +64,11 @@ class FixedColours : public QObject {
     Q_PROPERTY(QColor black READ black CONSTANT)
     Q_PROPERTY(QColor subtitleBackdrop READ subtitleBackdrop CONSTANT)
     Q_PROPERTY(QColor tileBand READ tileBand CONSTANT)
+    Q_PROPERTY(QColor emerald READ emerald CONSTANT)
+    Q_PROPERTY(QColor connectedText READ connectedText CONSTANT)
+    Q_PROPERTY(QColor connectedFill READ connectedFill CONSTANT)
+    Q_PROPERTY(QColor avatarCore READ avatarCore CONSTANT)
+    Q_PROPERTY(QColor switchingVeil READ switchingVeil CONSTANT)
 
 public:
     using QObject::QObject;
@@ -80,6 +90,11 @@ public:
     static QColor black() { return QColor::fromRgba(UiColours::black); }
     static QColor subtitleBackdrop() { return QColor::fromRgba(UiColours::subtitleBackdrop); }
     static QColor tileBand() { return QColor::fromRgba(UiColours::tileBand); }
+    static QColor emerald() { return QColor::fromRgba(UiColours::emerald); }
+    static QColor connectedText() { return QColor::fromRgba(UiColours::connectedText); }
+    static QColor connectedFill() { return QColor::fromRgba(UiColours::connectedFill); }
+    static QColor avatarCore() { return QColor::fromRgba(UiColours::avatarCore); }
+    static QColor switchingVeil() { return QColor::fromRgba(UiColours::switchingVeil); }
 
     // `colour` with its alpha scaled by `opacity` (a palette colour "at 60 %").
     Q_INVOKABLE QColor withOpacity(const QColor &colour, double opacity) const;
