@@ -113,7 +113,8 @@ void DialogHost::popupClosed(QObject *popup, bool hasValue, const QVariant &valu
             handle->m_value = value.isNull() ? QVariant() : value;
         emit openCountChanged();
         emit handle->finished();
-        handle->deleteLater();
+        if (!handle->awaited)
+            handle->deleteLater();
         return;
     }
 }
@@ -136,6 +137,8 @@ QCoro::Task<std::optional<QVariant>> showAppDialog(QObject *context, QQmlCompone
     if (!host)
         co_return std::nullopt;
     QPointer<DialogHandle> handle = host->open(content, label, properties);
+    if (handle)
+        handle->awaited = true;
     if (handle && !handle->isFinished()) {
         // Awaited through a named task: GCC 12 mishandles a temporary task
         // inside a co_await expression (the flow was never resumed).
@@ -144,7 +147,9 @@ QCoro::Task<std::optional<QVariant>> showAppDialog(QObject *context, QQmlCompone
     }
     if (!handle)
         co_return std::nullopt;
-    co_return handle->value();
+    std::optional<QVariant> value = handle->value();
+    handle->deleteLater();
+    co_return value;
 }
 
 QQmlComponent *dialogComponent(QObject *context, const QUrl &url)

@@ -27,6 +27,10 @@ public:
     const std::optional<QVariant> &value() const { return m_value; }
     QString label;
     QPointer<QObject> popup;
+    // Set by a flow that awaits the handle: that flow then deletes it after
+    // it has resumed, so a wait that runs deferred deletions before the
+    // queued resumption (a nested event loop) cannot drop the answer.
+    bool awaited = false;
 
 signals:
     void finished();

@@ -2,6 +2,7 @@
 // language and palette scopes applied, real keys reaching the focused card.
 
 #include "app/app_controller.h"
+#include "components/dialog_host.h"
 #include "components/page_navigator.h"
 #include "core/guarded_task.h"
 #include "core/localisation.h"
@@ -99,4 +100,33 @@ TEST(ScreenHarness, APushedPageIsAwaitedUntilItIsPopped)
     EXPECT_TRUE(v.waitUntil([&] { return finished; }));
     EXPECT_FALSE(shown);
     EXPECT_EQ(v.pageDepth(), 1);
+}
+
+namespace {
+QCoro::Task<void> awaitDialog(QObject *context, QQmlComponent *content, std::optional<QVariant> *value, bool *finished)
+{
+    auto shown = showAppDialog(context, content, QStringLiteral("test"));
+    *value = co_await std::move(shown);
+    *finished = true;
+}
+} // namespace
+
+TEST(ScreenHarness, ADialogsValueReachesItsFlowWhenAWaitRunsDeferredDeletionsFirst)
+{
+    ScreenView v(QSize(400, 200));
+    ASSERT_TRUE(v.loadQml("import QtQuick\nItem {}")) << qPrintable(v.error());
+    QQmlComponent content(v.window().engine());
+    content.setData("import QtQuick\nItem { implicitWidth: 100; implicitHeight: 50 }",
+                    QUrl(QStringLiteral("qrc:/test/Content.qml")));
+    std::optional<QVariant> value;
+    bool finished = false;
+    spawnGuarded(awaitDialog(v.root(), &content, &value, &finished));
+    DialogHost *host = DialogHost::of(v.root());
+    ASSERT_TRUE(v.waitUntil([&] { return host->openCount() == 1; }));
+    host->closeTopWith(QStringLiteral("chosen"));
+    // QTest's wait delivers deferred deletions before the queued resumption
+    // of the flow: the handle must outlive that.
+    ASSERT_TRUE(v.waitUntil([&] { return finished; }));
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->toString(), QStringLiteral("chosen"));
 }
