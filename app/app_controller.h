@@ -240,6 +240,19 @@ public:
     // Notifies listeners (screens rebuild on it).
     void notify() { emit changed(); }
 
+    // ---- player screen ----
+    // Asks the player to toggle between playing and paused.
+    QCoro::Task<void> togglePause();
+    // The player's own playing flag (not the status).
+    bool isPlaying() const;
+    // The rate last applied (1.0 until the speed is changed).
+    double playbackRate() const;
+    // The player's media duration and position in milliseconds (0 unknown).
+    qint64 mediaDuration() const;
+    qint64 playbackPosition() const;
+    // A VOD stream whose duration is known.
+    bool canSeekVod() const;
+
 signals:
     void changed();
 
