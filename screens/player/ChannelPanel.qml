@@ -143,20 +143,24 @@ Rectangle {
         }
     }
 
-    Text {
+    Item {
         id: footer
-        objectName: "panelNowNext"
         anchors.bottom: parent.bottom
-        x: 18
-        width: parent.width - 38
-        height: text === "" ? 0 : implicitHeight + 16
-        verticalAlignment: Text.AlignVCenter
-        textFormat: Text.PlainText
-        text: panel.playerState.panelNowNextText
-        wrapMode: Text.Wrap
-        maximumLineCount: 3
-        elide: Text.ElideRight
-        font.pixelSize: 13
-        color: FixedColours.amberDark
+        width: parent.width - 2
+        height: footerText.text === "" ? 0 : footerText.implicitHeight + 16
+        Text {
+            id: footerText
+            objectName: "panelNowNext"
+            x: 18
+            y: 8
+            width: parent.width - 36
+            textFormat: Text.PlainText
+            text: panel.playerState.panelNowNextText
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            color: FixedColours.amberDark
+        }
     }
 }
