@@ -72,7 +72,7 @@ FocusScope {
         anchors.fill: parent
         active: !screen.embedded
         sourceComponent: NativePlayerView {
-            controller: screen.controller
+            controller: screen.controller // qmllint disable unqualified
             surface: Enums.PlayerSurface.player
             ready: true
             radius: 0
@@ -129,7 +129,8 @@ FocusScope {
         id: controlPanel
         objectName: "controlPanel"
         visible: playerState.overlayVisible
-        anchors.left: parent.left
+        // Beside the channel panel while it is open, so its rows stay readable.
+        anchors.left: playerState.panelOpen ? channelPanel.right : parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: controls.implicitHeight + 24 + 28

@@ -12,7 +12,9 @@
 #include "core/watch_history_store.h"
 #include "core/localisation.h"
 #include "playback/keep_awake.h"
+#include "services/epg_calls.h"
 #include "services/epg_types.h"
+#include "services/provider_credentials.h"
 #include "screens/player/player_screen_state.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_media_player.h"
@@ -67,8 +69,26 @@ QString en(const char *key)
     return lookupText(QStringLiteral("en"), QString::fromLatin1(key));
 }
 
+// Guide calls that only record what was asked (and answer with no programmes).
+class RecordingEpgCalls : public EpgCalls {
+public:
+    QStringList asked;
+    QCoro::Task<JsonDoc> getShortEpg(QString channelId, std::shared_ptr<HttpCancelToken>) override
+    {
+        asked << QStringLiteral("short ") + channelId;
+        co_return JsonDoc::parse(std::string_view("{}"));
+    }
+    QCoro::Task<JsonDoc> getSimpleDataTable(QString channelId, std::shared_ptr<HttpCancelToken>) override
+    {
+        asked << QStringLiteral("full ") + channelId;
+        co_return JsonDoc::parse(std::string_view("{}"));
+    }
+    void resetEpgClient() override {}
+};
+
 struct Rig {
     ScopedPrefs prefs;
+    std::shared_ptr<RecordingEpgCalls> epgCalls = std::make_shared<RecordingEpgCalls>();
     FakeMediaPlayer *player = nullptr;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<CountingKeepAwake> keepAwake = std::make_shared<CountingKeepAwake>();
@@ -84,6 +104,9 @@ struct Rig {
         };
         deps.keepAwake = keepAwake;
         deps.clock = clock;
+        deps.epgCalls = [calls = epgCalls](std::function<ProviderCredentials()>) -> std::shared_ptr<EpgCalls> {
+            return calls;
+        };
         c = std::make_unique<AppController>(std::move(deps));
         runTask(c->settings()->load());
         runTask(c->history()->load());
@@ -129,6 +152,21 @@ void hold(ScreenView &v, int key, int repeats)
 PlayerScreenState *stateOf(QQuickItem *page)
 {
     return page ? page->findChild<PlayerScreenState *>() : nullptr;
+}
+
+// Waits in an event loop of its own, as the app runs. (QTest's waits deliver
+// deferred deletes first, which drops the queued resume of a flow awaiting a
+// dialog's close: the dialog's handle is deleted right after it signals.)
+bool loopUntil(const std::function<bool()> &done, int timeoutMs = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
 }
 
 QVariantMap withController(AppController *c)
@@ -422,6 +460,41 @@ TEST(PlayerScreenState, HeaderAndProgrammeTexts)
     EXPECT_EQ(s.volumeText(), "100%");
 }
 
+TEST(PlayerScreenState, TheGuideLoadsTheFullListingOnlyWhenNoneIsAtHand)
+{
+    Rig r;
+    QList<StreamItem> list = channels(3);
+    r.playLive(list, 1);
+    PlayerScreenState s;
+    s.setController(r.c.get());
+    s.mount();
+    // Nothing known of the channel yet (the open's short listing forgotten).
+    r.c->guide()->clear();
+    r.epgCalls->asked.clear();
+    s.openEpgGuide();
+    EXPECT_TRUE(loopUntil([&] { return r.epgCalls->asked.contains("full " + list[1].id); }))
+        << qPrintable(r.epgCalls->asked.join(", "));
+    EXPECT_TRUE(loopUntil([&] { return s.hideTimerActive(); })) << "the overlay is shown again after the guide";
+
+    // A listing of the channel at hand: no load.
+    EpgListing listing;
+    listing.channelId = list[1].id;
+    listing.fetchedAt = r.clock->now();
+    listing.programmes << EpgProgramme{QStringLiteral("Now"), {}, r.clock->now().addSecs(-60), r.clock->now().addSecs(600)};
+    r.c->guide()->applyNowNext(listing);
+    r.epgCalls->asked.clear();
+    s.openEpgGuide();
+    loopUntil([] { return false; }, 50);
+    EXPECT_FALSE(r.epgCalls->asked.contains("full " + list[1].id));
+
+    // Only for live channels.
+    r.playMovie(60 * minute, 0);
+    r.epgCalls->asked.clear();
+    s.openEpgGuide();
+    loopUntil([] { return false; }, 50);
+    EXPECT_TRUE(r.epgCalls->asked.filter("full").isEmpty());
+}
+
 TEST(PlayerScreenState, LeftAndRightOnAButtonAreLeftToTheFocusMoves)
 {
     Rig r;
@@ -464,21 +537,6 @@ QCoro::Task<void> startMovie(AppController *c)
     m.url = QStringLiteral("http://127.0.0.1:9/movie/s1.mp4");
     QCoro::Task<void> played = c->playItem(m);
     co_await std::move(played);
-}
-
-// Waits in an event loop of its own, as the app runs. (QTest's waits deliver
-// deferred deletes first, which drops the queued resume of a flow awaiting a
-// dialog's close: the dialog's handle is deleted right after it signals.)
-bool loopUntil(const std::function<bool()> &done, int timeoutMs = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
 }
 
 void saveShot(ScreenView &v, const QString &name)
@@ -694,6 +752,7 @@ TEST(PlayerScreenView, AudioAndSubtitleChoosersSwitchTracks)
     ASSERT_TRUE(v.waitUntil([&] { return v.find(QStringLiteral("trackRow1")) != nullptr; }));
     EXPECT_TRUE(v.waitUntil([&] { return v.focusedName() == QStringLiteral("trackRow0"); }))
         << "no track marked: the first row has the focus";
+    v.waitUntil([] { return false; }, 300); // the dialog's fade-in
     saveShot(v, QStringLiteral("player-audio-chooser.png"));
     v.key(Qt::Key_Down);
     v.key(Qt::Key_Return);
