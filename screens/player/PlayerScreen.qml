@@ -59,6 +59,35 @@ FocusScope {
             screen.forceActiveFocus()
     }
 
+    // A closed dialog (a chooser, the guide, the logs) leaves the focus
+    // nowhere: give it back to the player, whose keys must keep working.
+    property Item focusBeforeDialog: null
+    Connections {
+        target: DialogHost
+        function onOpenCountChanged() {
+            if (DialogHost.openCount > 0) {
+                if (!screen.focusBeforeDialog && screen.activeFocus)
+                    screen.focusBeforeDialog = screen.Window.activeFocusItem
+                return
+            }
+            restoreTimer.restart()
+        }
+    }
+    Timer {
+        id: restoreTimer
+        interval: 0
+        onTriggered: {
+            const previous = screen.focusBeforeDialog
+            screen.focusBeforeDialog = null
+            if (DialogHost.openCount > 0 || screen.activeFocus)
+                return
+            if (previous && previous.visible)
+                previous.forceActiveFocus()
+            else
+                screen.forceActiveFocus()
+        }
+    }
+
     Keys.onPressed: (event) => {
         event.accepted = playerState.handleKey(event.key, event.modifiers, event.isAutoRepeat, screen.focusArea())
     }

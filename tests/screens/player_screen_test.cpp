@@ -751,16 +751,30 @@ TEST(PlayerScreenView, AudioAndSubtitleChoosersSwitchTracks)
     v.click(v.find(QStringLiteral("audioButton")));
     ASSERT_TRUE(v.waitUntil([&] { return v.find(QStringLiteral("trackRow1")) != nullptr; }));
     EXPECT_TRUE(v.waitUntil([&] { return v.focusedName() == QStringLiteral("trackRow0"); }))
-        << "no track marked: the first row has the focus";
+        << "the track at the controller's audio index has the focus";
     v.waitUntil([] { return false; }, 300); // the dialog's fade-in
     saveShot(v, QStringLiteral("player-audio-chooser.png"));
     v.key(Qt::Key_Down);
     v.key(Qt::Key_Return);
     EXPECT_TRUE(loopUntil([&] { return r.player->calls.contains(QStringLiteral("aid 2")); }));
+    EXPECT_TRUE(loopUntil([&] { return v.focusedName() == QStringLiteral("playerScreen"); }))
+        << "the keys reach the player again: " << qPrintable(v.focusedName());
     EXPECT_TRUE(loopUntil([&] {
         return ToastHost::forEngine(v.window().engine())->message() ==
                lookupText(QStringLiteral("en"), QStringLiteral("audio_toast"), {{QStringLiteral("name"), QStringLiteral("French [5.1]")}});
     }));
+
+    // Opened from the focused button and dismissed: no track is chosen and
+    // the focus returns to the button.
+    const qsizetype audioCalls = r.player->calls.filter(QStringLiteral("aid")).size();
+    QQuickItem *audioButton = v.find(QStringLiteral("audioButton"));
+    audioButton->forceActiveFocus();
+    v.key(Qt::Key_Return);
+    ASSERT_TRUE(loopUntil([&] { return v.focusedName().startsWith(QStringLiteral("trackRow")); }));
+    v.key(Qt::Key_Escape);
+    EXPECT_TRUE(loopUntil([&] { return v.focusedName() == QStringLiteral("audioButton"); }))
+        << qPrintable(v.focusedName());
+    EXPECT_EQ(r.player->calls.filter(QStringLiteral("aid")).size(), audioCalls);
 
     // No subtitles: the chooser holds the Off row alone, selected.
     v.click(v.find(QStringLiteral("subtitlesButton")));
