@@ -735,6 +735,19 @@ TEST(PlayerScreenView, MovieKeysSeekOncePerPressAndOkFocusesTheSeekBar)
     EXPECT_EQ(v.focusedName(), QStringLiteral("seekBar"));
     EXPECT_EQ(v.find(QStringLiteral("speedButton"))->property("label").toString(), "1x");
     saveShot(v, QStringLiteral("player-vod.png"));
+
+    // Speed and aspect: the controller cycles, a notice names the new value.
+    ToastHost *toasts = ToastHost::forEngine(v.window().engine());
+    const auto notified = [&](const QString &text) {
+        return loopUntil([&] { return toasts->message() == text || toasts->pending().contains(text); });
+    };
+    v.click(v.find(QStringLiteral("speedButton")));
+    EXPECT_TRUE(loopUntil([&] { return v.find(QStringLiteral("speedButton"))->property("label").toString() == "1.25x"; }));
+    EXPECT_TRUE(notified(lookupText(QStringLiteral("en"), QStringLiteral("speed_toast"), {{QStringLiteral("name"), QStringLiteral("1.25x")}})));
+    v.click(v.find(QStringLiteral("aspectButton")));
+    EXPECT_TRUE(loopUntil([&] { return r.c->aspectMode() == AspectMode::fill; }));
+    EXPECT_TRUE(notified(lookupText(QStringLiteral("en"), QStringLiteral("aspect_toast"), {{QStringLiteral("name"), en("aspect_stretch")}})));
+    EXPECT_TRUE(v.find(QStringLiteral("aspectButton"))->property("label").toString().contains(en("aspect_stretch")));
 }
 
 TEST(PlayerScreenView, AudioAndSubtitleChoosersSwitchTracks)
