@@ -108,11 +108,20 @@ FocusScope {
         }
     }
 
+    // A tap acts once it is clear that no second tap makes it a double tap.
     MouseArea {
         objectName: "videoTapArea"
         anchors.fill: parent
-        onClicked: playerState.videoTap()
-        onDoubleClicked: playerState.toggleFullscreen()
+        onClicked: singleTap.restart()
+        onDoubleClicked: {
+            singleTap.stop()
+            playerState.toggleFullscreen()
+        }
+        Timer {
+            id: singleTap
+            interval: playerState.doubleTapMs
+            onTriggered: playerState.videoTap()
+        }
     }
 
     LoadingSpinner {

@@ -13,7 +13,9 @@
 #include "screens/player/track_dialog.h"
 #include "services/epg_service.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QStyleHints>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -146,6 +148,11 @@ bool PlayerScreenState::commitTimerActive() const
 }
 
 // ---- reads ----
+
+int PlayerScreenState::doubleTapMs() const
+{
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
 
 bool PlayerScreenState::busy() const
 {

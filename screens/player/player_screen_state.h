@@ -57,6 +57,8 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(QString panelNowNextText READ panelNowNextText NOTIFY changed)
     Q_PROPERTY(QString currentItemId READ currentItemId NOTIFY changed)
 
+    // How long a tap on the picture waits for a second one (the platform's double-click time).
+    Q_PROPERTY(int doubleTapMs READ doubleTapMs CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool liveOrRadio READ isLiveOrRadio NOTIFY changed)
     Q_PROPERTY(bool canSeek READ canSeek NOTIFY changed)
@@ -121,6 +123,7 @@ public:
     bool hideTimerActive() const;
     bool commitTimerActive() const;
 
+    int doubleTapMs() const;
     bool busy() const;
     bool isLiveOrRadio() const;
     bool canSeek() const;

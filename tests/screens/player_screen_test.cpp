@@ -7,6 +7,7 @@
 #include "components/page_navigator.h"
 #include "components/toast_host.h"
 #include "components/dialog_host.h"
+#include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/guarded_task.h"
 #include "core/watch_history_store.h"
@@ -30,6 +31,7 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -748,6 +750,35 @@ TEST(PlayerScreenView, MovieKeysSeekOncePerPressAndOkFocusesTheSeekBar)
     EXPECT_TRUE(loopUntil([&] { return r.c->aspectMode() == AspectMode::fill; }));
     EXPECT_TRUE(notified(lookupText(QStringLiteral("en"), QStringLiteral("aspect_toast"), {{QStringLiteral("name"), en("aspect_stretch")}})));
     EXPECT_TRUE(v.find(QStringLiteral("aspectButton"))->property("label").toString().contains(en("aspect_stretch")));
+}
+
+TEST(PlayerScreenView, ATapTogglesTheOverlayAndADoubleTapAsksForFullscreenOnly)
+{
+    Rig r;
+    r.playMovie(120 * minute, 10 * minute);
+    ScreenView v;
+    ASSERT_TRUE(v.load(playerUrl, withController(r.c.get()))) << qPrintable(v.error());
+    PlayerScreenState *s = stateOf(v.root());
+    ASSERT_TRUE(s);
+    const auto fullscreenRequests = [] {
+        int n = 0;
+        for (const LogEntry &e : AppLog::instance().entries())
+            n += (e.tag + e.message).contains(QStringLiteral("DesktopWindow.toggleFullscreen"));
+        return n;
+    };
+    const int before = fullscreenRequests();
+    const QPoint picture(800, 300);
+
+    QTest::mouseDClick(&v.window(), Qt::LeftButton, Qt::NoModifier, picture);
+    EXPECT_TRUE(loopUntil([&] { return fullscreenRequests() == before + 1; }));
+    loopUntil([] { return false; }, s->doubleTapMs() + 100);
+    EXPECT_TRUE(s->overlayVisible()) << "a double tap is no tap";
+
+    QTest::mouseClick(&v.window(), Qt::LeftButton, Qt::NoModifier, picture);
+    EXPECT_TRUE(loopUntil([&] { return !s->overlayVisible(); }));
+    QTest::mouseClick(&v.window(), Qt::LeftButton, Qt::NoModifier, picture);
+    EXPECT_TRUE(loopUntil([&] { return s->overlayVisible(); }));
+    EXPECT_EQ(fullscreenRequests(), before + 1);
 }
 
 TEST(PlayerScreenView, AudioAndSubtitleChoosersSwitchTracks)
