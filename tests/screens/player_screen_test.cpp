@@ -13,6 +13,10 @@
 #include "core/watch_history_store.h"
 #include "core/localisation.h"
 #include "playback/keep_awake.h"
+#include "playback/mpv_library.h"
+#include "playback/mpv_media_player.h"
+#include "tests/support/media_fixtures.h"
+#include "tests/support/media_server.h"
 #include "services/epg_calls.h"
 #include "services/epg_types.h"
 #include "services/provider_credentials.h"
@@ -834,3 +838,51 @@ TEST(PlayerScreenView, AudioAndSubtitleChoosersSwitchTracks)
     }));
 }
 
+
+TEST(PlayerScreenOnLibmpv, TheChoosersSwitchTheEnginesAudioAndSubtitleTracks)
+{
+    QString error;
+    if (!MpvLibrary::load(&error))
+        GTEST_SKIP() << "libmpv not loadable: " << error.toStdString();
+    const QString mkv = MediaFixtures::tracksMkv();
+    ASSERT_FALSE(mkv.isEmpty()) << MediaFixtures::lastError().toStdString();
+    ScopedPrefs prefs;
+    MediaServer server;
+    ASSERT_TRUE(server.listen());
+    server.setRoute(QStringLiteral("/movie/u/p/7.mkv"), MediaRoute::serveFile(mkv, "video/x-matroska"));
+    AppControllerDeps deps;
+    deps.mediaPlayer = [] { return std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Config{QStringLiteral("null")}); };
+    deps.keepAwake = std::make_shared<CountingKeepAwake>();
+    AppController c(std::move(deps));
+    StreamItem movie;
+    movie.type = QStringLiteral("movie");
+    movie.id = QStringLiteral("7");
+    movie.name = QStringLiteral("Tracks");
+    movie.url = server.url(QStringLiteral("/movie/u/p/7.mkv"));
+    AppController::PlayOptions options;
+    options.containerExtension = QStringLiteral("mkv");
+    runTask(c.playItem(movie, options));
+    ASSERT_TRUE(loopUntil([&] { return c.engine()->listAudioTracks().size() == 2; }, 10000));
+
+    {
+        ScreenView v;
+        ASSERT_TRUE(v.load(playerUrl, withController(&c))) << qPrintable(v.error());
+        v.click(v.find(QStringLiteral("audioButton")));
+        ASSERT_TRUE(loopUntil([&] { return v.focusedName() == QStringLiteral("trackRow0"); }));
+        v.key(Qt::Key_Down);
+        v.key(Qt::Key_Return);
+        EXPECT_TRUE(loopUntil([&] { return c.engine()->listAudioTracks().value(1).selected; }, 5000));
+        EXPECT_EQ(c.audioIndex(), 1);
+
+        // The subtitle chooser: the Off row, then the fixture's one track.
+        v.click(v.find(QStringLiteral("subtitlesButton")));
+        ASSERT_TRUE(loopUntil([&] { return v.find(QStringLiteral("trackRow1")) != nullptr; }));
+        ASSERT_TRUE(loopUntil([&] { return v.focusedName().startsWith(QStringLiteral("trackRow")); }));
+        v.find(QStringLiteral("trackRow1"))->forceActiveFocus();
+        v.key(Qt::Key_Return);
+        EXPECT_TRUE(loopUntil([&] { return c.engine()->listSubtitleTracks().value(0).selected; }, 5000));
+        EXPECT_EQ(c.subtitleIndex(), 1);
+    }
+    c.dispose();
+    server.close();
+}
