@@ -108,20 +108,11 @@ FocusScope {
         }
     }
 
-    // A tap acts once it is clear that no second tap makes it a double tap.
     MouseArea {
         objectName: "videoTapArea"
         anchors.fill: parent
-        onClicked: singleTap.restart()
-        onDoubleClicked: {
-            singleTap.stop()
-            playerState.toggleFullscreen()
-        }
-        Timer {
-            id: singleTap
-            interval: playerState.doubleTapMs
-            onTriggered: playerState.videoTap()
-        }
+        onClicked: playerState.videoClicked()
+        onDoubleClicked: playerState.videoDoubleClicked()
     }
 
     LoadingSpinner {

@@ -107,6 +107,7 @@ void PlayerScreenState::setController(AppController *controller)
         m_hideTimer = controller->clock()->createTimer();
         m_commitTimer = controller->clock()->createTimer();
         m_refreshTimer = controller->clock()->createTimer();
+        m_tapTimer = controller->clock()->createTimer();
     }
     notify();
 }
@@ -453,6 +454,8 @@ void PlayerScreenState::unmount()
         m_commitTimer->stop();
     if (m_refreshTimer)
         m_refreshTimer->stop();
+    if (m_tapTimer)
+        m_tapTimer->stop();
     leave();
     m_mounted = false;
     if (m_controller)
@@ -549,6 +552,24 @@ void PlayerScreenState::videoTap()
         emit changed();
         emit focusRequested(targetRoot);
     }
+}
+
+void PlayerScreenState::videoClicked()
+{
+    if (!m_tapTimer)
+        return;
+    std::shared_ptr<bool> alive = m_alive;
+    m_tapTimer->start(doubleTapMs(), [this, alive] {
+        if (*alive && m_mounted)
+            videoTap();
+    });
+}
+
+void PlayerScreenState::videoDoubleClicked()
+{
+    if (m_tapTimer)
+        m_tapTimer->stop();
+    toggleFullscreen();
 }
 
 void PlayerScreenState::toggleFullscreen()

@@ -57,8 +57,6 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(QString panelNowNextText READ panelNowNextText NOTIFY changed)
     Q_PROPERTY(QString currentItemId READ currentItemId NOTIFY changed)
 
-    // How long a tap on the picture waits for a second one (the platform's double-click time).
-    Q_PROPERTY(int doubleTapMs READ doubleTapMs CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool liveOrRadio READ isLiveOrRadio NOTIFY changed)
     Q_PROPERTY(bool canSeek READ canSeek NOTIFY changed)
@@ -166,6 +164,11 @@ public:
     Q_INVOKABLE bool backRequest();
     Q_INVOKABLE void close();
     Q_INVOKABLE void videoTap();
+    // The pointer on the picture: a click acts as a tap once the double-tap
+    // time has passed without a second one; a double click only asks for
+    // fullscreen.
+    Q_INVOKABLE void videoClicked();
+    Q_INVOKABLE void videoDoubleClicked();
     Q_INVOKABLE void toggleFullscreen();
 
     Q_INVOKABLE void showOverlay(int focusTarget = -1);
@@ -218,7 +221,6 @@ private:
     bool handleHorizontalKey(bool right, bool autoRepeat, int focusArea);
     void onHideTimer();
     std::optional<EpgListing> listingFor(const StreamItem &item) const;
-    QObject *context() { return this; }
 
     QPointer<AppController> m_controller;
     QPointer<PageAction> m_startAction;
@@ -234,6 +236,7 @@ private:
     std::unique_ptr<Timer> m_hideTimer;
     std::unique_ptr<Timer> m_commitTimer;
     std::unique_ptr<Timer> m_refreshTimer;
+    std::unique_ptr<Timer> m_tapTimer;
     PlayerPanelModel *m_panelModel;
     QMetaObject::Connection m_controllerListener;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

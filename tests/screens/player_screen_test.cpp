@@ -26,6 +26,7 @@
 #include "tests/support/screen_view.h"
 #include "tests/support/test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -415,6 +416,8 @@ TEST(PlayerScreenState, PlayingAPanelEntryZapsWithThePanelsEntries)
     s.handleKey(Qt::Key_Down, 0, false, PlayerScreenState::focusRoot);
     s.handleKey(Qt::Key_Down, 0, false, PlayerScreenState::focusRoot);
     ASSERT_EQ(s.panelIndex(), 22);
+    QAbstractItemModelTester tester(s.panelModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(s.panelModel()->index(22, 0).data(PlayerPanelModel::numberRole).toString(), "023");
     s.playPanelEntry(500); // outside the list: nothing
     EXPECT_TRUE(s.panelOpen());
     EXPECT_TRUE(s.handleKey(Qt::Key_Return, 0, false, PlayerScreenState::focusRoot));
@@ -775,13 +778,16 @@ TEST(PlayerScreenView, ATapTogglesTheOverlayAndADoubleTapAsksForFullscreenOnly)
 
     QTest::mouseDClick(&v.window(), Qt::LeftButton, Qt::NoModifier, picture);
     EXPECT_TRUE(loopUntil([&] { return fullscreenRequests() == before + 1; }));
-    loopUntil([] { return false; }, s->doubleTapMs() + 100);
+    r.clock->advance(s->doubleTapMs() + 1);
     EXPECT_TRUE(s->overlayVisible()) << "a double tap is no tap";
 
     QTest::mouseClick(&v.window(), Qt::LeftButton, Qt::NoModifier, picture);
-    EXPECT_TRUE(loopUntil([&] { return !s->overlayVisible(); }));
+    EXPECT_TRUE(s->overlayVisible()) << "a tap waits for a possible second one";
+    r.clock->advance(s->doubleTapMs());
+    EXPECT_FALSE(s->overlayVisible());
     QTest::mouseClick(&v.window(), Qt::LeftButton, Qt::NoModifier, picture);
-    EXPECT_TRUE(loopUntil([&] { return s->overlayVisible(); }));
+    r.clock->advance(s->doubleTapMs());
+    EXPECT_TRUE(s->overlayVisible());
     EXPECT_EQ(fullscreenRequests(), before + 1);
 }
 
