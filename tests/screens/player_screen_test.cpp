@@ -878,7 +878,8 @@ TEST(PlayerScreenOnLibmpv, TheChoosersSwitchTheEnginesAudioAndSubtitleTracks)
         v.key(Qt::Key_Down);
         v.key(Qt::Key_Return);
         EXPECT_TRUE(loopUntil([&] { return c.engine()->listAudioTracks().value(1).selected; }, 5000));
-        EXPECT_EQ(c.audioIndex(), 1);
+        // The controller records the choice once the engine has answered the call.
+        EXPECT_TRUE(loopUntil([&] { return c.audioIndex() == 1; }, 5000));
 
         // The subtitle chooser: the Off row, then the fixture's one track.
         v.click(v.find(QStringLiteral("subtitlesButton")));
@@ -887,7 +888,7 @@ TEST(PlayerScreenOnLibmpv, TheChoosersSwitchTheEnginesAudioAndSubtitleTracks)
         v.find(QStringLiteral("trackRow1"))->forceActiveFocus();
         v.key(Qt::Key_Return);
         EXPECT_TRUE(loopUntil([&] { return c.engine()->listSubtitleTracks().value(0).selected; }, 5000));
-        EXPECT_EQ(c.subtitleIndex(), 1);
+        EXPECT_TRUE(loopUntil([&] { return c.subtitleIndex() == 1; }, 5000));
     }
     c.dispose();
     server.close();
