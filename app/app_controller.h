@@ -258,6 +258,7 @@ public:
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
     const QString &subtitleText() const { return m_session->subtitleText(); }
     Q_SIGNAL void subtitleTextChanged();
+
     // ---- stages (app/app_controller_stages.cpp) ----
     // Opens the upload stage from inside the app: the current stage becomes
     // the one to return to. Notifies.
@@ -265,6 +266,18 @@ public:
     // Back to the stage the upload stage was opened from (home when it was
     // reached at start), forgetting it. Notifies.
     void leaveUploadScreen();
+    // ---- player screen ----
+    // Asks the player to toggle between playing and paused.
+    QCoro::Task<void> togglePause();
+    // The player's own playing flag (not the status).
+    bool isPlaying() const;
+    // The rate last applied (1.0 until the speed is changed).
+    double playbackRate() const;
+    // The player's media duration and position in milliseconds (0 unknown).
+    qint64 mediaDuration() const;
+    qint64 playbackPosition() const;
+    // A VOD stream whose duration is known.
+    bool canSeekVod() const;
 
 signals:
     void changed();
