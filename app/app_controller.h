@@ -266,6 +266,7 @@ public:
     // Back to the stage the upload stage was opened from (home when it was
     // reached at start), forgetting it. Notifies.
     void leaveUploadScreen();
+
     // ---- player screen ----
     // Asks the player to toggle between playing and paused.
     QCoro::Task<void> togglePause();
