@@ -562,7 +562,7 @@ TEST(PlayerScreenView, PushedBackClosesThePanelFirstThenPopsAndStopsOnce)
     Rig r;
     r.playLive(channels(5), 2);
     ScreenView v;
-    ASSERT_TRUE(v.loadPage(QUrl(QStringLiteral("qrc:/Tarvelion/screens/MaintenanceScreen.qml")), withController(r.c.get())))
+    ASSERT_TRUE(v.loadPage(QUrl(QStringLiteral("qrc:/Tarvelion/screens/stages/MaintenanceScreen.qml")), withController(r.c.get())))
         << qPrintable(v.error());
     int starts = 0;
     PageAction start([&starts] { return countRun(&starts); });
@@ -597,7 +597,7 @@ TEST(PlayerScreenView, TheStartActionPlaysAndTheBackButtonLeaves)
 {
     Rig r;
     ScreenView v;
-    ASSERT_TRUE(v.loadPage(QUrl(QStringLiteral("qrc:/Tarvelion/screens/MaintenanceScreen.qml")), withController(r.c.get())));
+    ASSERT_TRUE(v.loadPage(QUrl(QStringLiteral("qrc:/Tarvelion/screens/stages/MaintenanceScreen.qml")), withController(r.c.get())));
     AppController *c = r.c.get();
     PageAction start([c] { return startMovie(c); });
     QVariantMap props = withController(c);
