@@ -40,6 +40,10 @@ Q_ENUM_NS(TrackKind)
 // The looks of TvButton.
 enum class TvBtnKind { gold, emerald, outline, glass };
 Q_ENUM_NS(TvBtnKind)
+
+// The answer of the resume prompt.
+enum class ResumeChoice { resume, startOver };
+Q_ENUM_NS(ResumeChoice)
 } // namespace Enums
 
 using Enums::AspectMode;
@@ -47,5 +51,6 @@ using Enums::GateRoute;
 using Enums::PlayerEngine;
 using Enums::PlayerStatus;
 using Enums::PlayerSurface;
+using Enums::ResumeChoice;
 using Enums::TrackKind;
 using Enums::TvBtnKind;

@@ -28,6 +28,11 @@ constexpr QRgb switchOff = 0xFF3A4450;     // a switch's track when off
 constexpr QRgb toastFill = 0xFF1E2533;
 constexpr QRgb white = 0xFFFFFFFF;
 constexpr QRgb black = 0xFF000000;         // the video surface without a picture
+constexpr QRgb radioPage = 0xFF0B0F19;     // the radio screen's dark page
+constexpr QRgb radioHint = 0xFFB8C4D8;     // the radio screen's grey-blue texts
+constexpr QRgb radioGold = 0xFFFFE7A3;     // the radio screen's volume and detail line
+constexpr QRgb ringAmber = 0xFFF5C15C;     // the station ring's amber and glow
+constexpr QRgb ringBlue = 0xFF1B4F8A;      // the station ring's blue and glow
 } // namespace UiColours
 
 // The WCAG contrast ratio of two opaque colours (1 to 21).
@@ -55,6 +60,11 @@ class FixedColours : public QObject {
     Q_PROPERTY(QColor toastFill READ toastFill CONSTANT)
     Q_PROPERTY(QColor white READ white CONSTANT)
     Q_PROPERTY(QColor black READ black CONSTANT)
+    Q_PROPERTY(QColor radioPage READ radioPage CONSTANT)
+    Q_PROPERTY(QColor radioHint READ radioHint CONSTANT)
+    Q_PROPERTY(QColor radioGold READ radioGold CONSTANT)
+    Q_PROPERTY(QColor ringAmber READ ringAmber CONSTANT)
+    Q_PROPERTY(QColor ringBlue READ ringBlue CONSTANT)
 
 public:
     using QObject::QObject;
@@ -74,6 +84,11 @@ public:
     static QColor toastFill() { return QColor::fromRgba(UiColours::toastFill); }
     static QColor white() { return QColor::fromRgba(UiColours::white); }
     static QColor black() { return QColor::fromRgba(UiColours::black); }
+    static QColor radioPage() { return QColor::fromRgba(UiColours::radioPage); }
+    static QColor radioHint() { return QColor::fromRgba(UiColours::radioHint); }
+    static QColor radioGold() { return QColor::fromRgba(UiColours::radioGold); }
+    static QColor ringAmber() { return QColor::fromRgba(UiColours::ringAmber); }
+    static QColor ringBlue() { return QColor::fromRgba(UiColours::ringBlue); }
 
     // `colour` with its alpha scaled by `opacity` (a palette colour "at 60 %").
     Q_INVOKABLE QColor withOpacity(const QColor &colour, double opacity) const;
