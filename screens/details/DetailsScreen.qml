@@ -96,6 +96,7 @@ FocusScope {
                     spacing: 0
 
                     Row {
+                        anchors.left: parent.left
                         spacing: 12
                         FocusableCard {
                             id: watchButton
@@ -151,25 +152,34 @@ FocusScope {
                     }
 
                     Item { width: 1; height: 16 }
-                    AppText {
-                        id: title
-                        objectName: "detailsTitle"
+                    // The title's own script decides its direction, not the
+                    // language of the interface: its box sits at the page's
+                    // start and its lines follow the title's direction.
+                    Item {
                         width: parent.width
-                        // The title's own script decides its direction, not
-                        // the language of the interface.
-                        LayoutMirroring.enabled: false
-                        horizontalAlignment: details.titleRtl ? Text.AlignRight : Text.AlignLeft
-                        text: details.title
-                        font.pixelSize: 32
-                        font.weight: Font.ExtraBold
-                        lineHeight: 1.15
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
+                        height: title.height
+                        AppText {
+                            id: title
+                            objectName: "detailsTitle"
+                            LayoutMirroring.enabled: false
+                            width: Math.min(implicitWidth, parent.width)
+                            x: LanguageScope.rtl ? parent.width - width : 0
+                            horizontalAlignment: details.titleRtl ? Text.AlignRight : Text.AlignLeft
+                            // A direction mark makes the paragraph's direction the
+                            // title's even when it begins with a Latin letter.
+                            text: (details.titleRtl ? "\u200F" : "\u200E") + details.title
+                            font.pixelSize: 32
+                            font.weight: Font.ExtraBold
+                            lineHeight: 1.15
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                        }
                     }
 
                     Item { width: 1; height: 8; visible: metaLine.visible }
                     AppText {
                         id: metaLine
+                        horizontalAlignment: Text.AlignLeft
                         objectName: "metaLine"
                         visible: details.metaLine !== ""
                         width: parent.width
@@ -203,6 +213,7 @@ FocusScope {
                     Item { width: 1; height: 10 }
                     Row {
                         objectName: "ratingRow"
+                        anchors.left: parent.left
                         spacing: 0
                         Repeater {
                             model: 5
@@ -232,6 +243,7 @@ FocusScope {
                     Item { width: 1; height: 8; visible: dateAdded.visible }
                     AppText {
                         id: dateAdded
+                        horizontalAlignment: Text.AlignLeft
                         objectName: "dateAdded"
                         visible: details.dateAdded !== ""
                         width: parent.width
@@ -272,6 +284,7 @@ FocusScope {
 
                         AppText {
                             objectName: "plot"
+                            horizontalAlignment: Text.AlignLeft
                             width: parent.width
                             text: details.plot !== "" ? details.plot : LanguageScope.texts.tr("no_plot")
                             color: FixedColours.withOpacity(FixedColours.white, 0.86)
@@ -303,6 +316,7 @@ FocusScope {
 
                             Row {
                                 id: chipRow
+                                x: LanguageScope.rtl ? Math.max(0, chips.width - width) : 0
                                 height: parent.height
                                 spacing: 8
                                 Repeater {
@@ -387,6 +401,7 @@ FocusScope {
                                                     anchors.right: tileDuration.left
                                                     anchors.rightMargin: 12
                                                     anchors.verticalCenter: parent.verticalCenter
+                                                    horizontalAlignment: Text.AlignLeft
                                                     text: tile.label
                                                     color: tile.focused ? FixedColours.black : FixedColours.white
                                                     font.pixelSize: 14

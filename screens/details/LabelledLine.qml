@@ -27,6 +27,7 @@ Item {
         anchors.left: labelText.right
         anchors.right: parent.right
         anchors.top: parent.top
+        horizontalAlignment: Text.AlignLeft
         text: line.value
         color: FixedColours.mutedText
         font.pixelSize: 15

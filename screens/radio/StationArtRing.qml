@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 // (Qt's own type information of this module is incomplete: its import warns.)
 import Qt5Compat.GraphicalEffects // qmllint disable import

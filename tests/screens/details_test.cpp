@@ -77,9 +77,10 @@ QByteArray seriesReply(const QList<int> &episodesPerSeason, const QString &name 
         for (int e = 1; e <= episodesPerSeason[s - 1]; ++e) {
             if (e > 1)
                 out += ',';
-            out += QStringLiteral(R"({"id":"%1%2","episode_num":%2,"title":"Episode %2","container_extension":"mkv","info":{"duration":"00:42:00"}})")
+            out += QStringLiteral(R"({"id":"%1%2","episode_num":%3,"title":"Episode %2","container_extension":"mkv","info":{"duration":"00:42:00"}})")
                        .arg(s)
                        .arg(e, 2, 10, QLatin1Char('0'))
+                       .arg(e)
                        .toUtf8();
         }
         out += ']';
@@ -127,6 +128,21 @@ QCoro::Task<std::optional<ResumeChoice>> answerWith(std::optional<ResumeChoice> 
 QCoro::Task<void> nothing()
 {
     co_return;
+}
+
+// Free coroutines: GCC 12 does not resume a coroutine lambda reliably.
+QCoro::Task<void> loadAndMark(DetailsScreenState *state, bool *done)
+{
+    auto loaded = state->loadDetails();
+    co_await std::move(loaded);
+    *done = true;
+}
+
+QCoro::Task<void> openAndMark(DetailsScreenState *state, PageAction::Fn action, bool *done)
+{
+    auto opened = state->openPlayer(std::move(action));
+    co_await std::move(opened);
+    *done = true;
 }
 
 // A controller over scripted details and a fresh preferences store, and the
@@ -314,11 +330,7 @@ TEST(DetailsState, WatchDuringTheFirstLoadWaitsForASecondLoad)
     rig.provider->reply = movieReply();
     rig.provider->held = {1};
     bool firstDone = false;
-    spawnGuarded([](DetailsScreenState *s, bool *done) -> QCoro::Task<void> {
-        auto loaded = s->loadDetails();
-        co_await std::move(loaded);
-        *done = true;
-    }(&rig.state, &firstDone));
+    spawnGuarded(loadAndMark(&rig.state, &firstDone));
     ASSERT_TRUE(rig.state.loading());
 
     runTask(rig.state.watchFlow(std::nullopt));
@@ -360,11 +372,13 @@ TEST(DetailsState, ResumePromptDecidesTheStart)
         rig.answer = c.answer;
         runTask(rig.state.watchFlow(std::nullopt));
         EXPECT_EQ(!rig.prompts.isEmpty(), c.prompted) << c.name;
-        if (c.prompted && !rig.prompts.isEmpty())
+        if (c.prompted && !rig.prompts.isEmpty()) {
             EXPECT_EQ(rig.prompts[0], c.saved->positionMs) << c.name;
+        }
         ASSERT_EQ(rig.started.size(), c.start ? 1 : 0) << c.name;
-        if (c.start)
+        if (c.start) {
             EXPECT_EQ(rig.started[0].options.startPositionMs, *c.start) << c.name;
+        }
     }
 }
 
@@ -484,11 +498,7 @@ TEST(ResumePrompt, KeysChooseAndEscapeDismisses)
         {"Escape", {Qt::Key_Escape}, std::nullopt},
     };
     for (const Case &c : cases) {
-        std::optional<std::optional<ResumeChoice>> result;
-        spawnGuarded([](QObject *context, std::optional<std::optional<ResumeChoice>> *out) -> QCoro::Task<void> {
-            auto shown = showResumePrompt(context, 3725000);
-            *out = co_await std::move(shown);
-        }(view.root(), &result));
+        auto flow = showResumePrompt(view.root(), 3725000);
         ASSERT_TRUE(view.waitUntil([&] { return host->openCount() == 1 && host->topLabel() == "resume"; })) << c.name;
         ASSERT_TRUE(view.waitUntil([&] { return view.focusedName() == "resumeFrom"; })) << c.name;
         QQuickItem *row = view.find("resumeFrom");
@@ -501,8 +511,7 @@ TEST(ResumePrompt, KeysChooseAndEscapeDismisses)
         }
         for (int k : c.keys)
             view.key(k);
-        ASSERT_TRUE(view.waitUntil([&] { return result.has_value(); })) << c.name;
-        EXPECT_EQ(*result, c.choice) << c.name;
+        EXPECT_EQ(runTask(std::move(flow)), c.choice) << c.name;
         ASSERT_TRUE(view.waitUntil([&] { return host->openCount() == 0; })) << c.name;
     }
     EXPECT_EQ(resumeChoiceText(ResumeChoice::startOver), QStringLiteral("ResumeChoice.startOver"));
@@ -526,7 +535,8 @@ Item {
 
 struct SurfaceLog {
     QList<PlayerSurface> seen;
-    explicit SurfaceLog(AppController &c)
+    // The surface at the start, then each change.
+    explicit SurfaceLog(AppController &c) : seen{c.playerSurface()}
     {
         QObject::connect(&c, &AppController::changed, [this, &c] {
             if (seen.isEmpty() || seen.last() != c.playerSurface())
@@ -560,13 +570,13 @@ TEST(DetailsPlayer, TheSurfaceGoesToThePlayerAndBackAlsoWhenThePushFails)
         QList<PlayerSurface> seen;
     } cases[] = {
         {"from browse", PlayerSurface::browse, true,
-         {PlayerSurface::none, PlayerSurface::player, PlayerSurface::none, PlayerSurface::browse}},
+         {PlayerSurface::browse, PlayerSurface::none, PlayerSurface::player, PlayerSurface::none, PlayerSurface::browse}},
         {"none counts as browse", PlayerSurface::none, true,
-         {PlayerSurface::player, PlayerSurface::none, PlayerSurface::browse}},
-        {"from home", PlayerSurface::home, true,
-         {PlayerSurface::none, PlayerSurface::player, PlayerSurface::none, PlayerSurface::home}},
-        {"the page cannot be pushed", PlayerSurface::browse, false,
          {PlayerSurface::none, PlayerSurface::player, PlayerSurface::none, PlayerSurface::browse}},
+        {"from home", PlayerSurface::home, true,
+         {PlayerSurface::home, PlayerSurface::none, PlayerSurface::player, PlayerSurface::none, PlayerSurface::home}},
+        {"the page cannot be pushed", PlayerSurface::browse, false,
+         {PlayerSurface::browse, PlayerSurface::none, PlayerSurface::player, PlayerSurface::none, PlayerSurface::browse}},
     };
     for (const Case &c : cases) {
         ScopedPrefs prefs;
@@ -587,11 +597,7 @@ TEST(DetailsPlayer, TheSurfaceGoesToThePlayerAndBackAlsoWhenThePushFails)
         bool ran = false;
         PlayerSurface ranOn = PlayerSurface::none;
         bool finished = false;
-        spawnGuarded([](DetailsScreenState *s, PageAction::Fn action, bool *done) -> QCoro::Task<void> {
-            auto opened = s->openPlayer(std::move(action));
-            co_await std::move(opened);
-            *done = true;
-        }(state, [&] { return markRun(&ran, &controller, &ranOn); }, &finished));
+        spawnGuarded(openAndMark(state, [&] { return markRun(&ran, &controller, &ranOn); }, &finished));
 
         if (c.pageExists) {
             ASSERT_TRUE(view.waitUntil([&] { return view.pageDepth() == 2 && ran; }, 5000)) << c.name;
@@ -661,12 +667,12 @@ TEST(DetailsView, ADemoSeriesShowsItsSeasonsAndTheWatchButtonHasTheFocus)
         EXPECT_EQ(countItemsNamed(view.root(), "season_"), expected.seasons.size());
         EXPECT_EQ(countItemsNamed(view.root(), "episode_"), expected.seasons[0].episodes.size());
         EXPECT_EQ(countItemsNamed(view.root(), "episodeProgress"), 1) << "one episode has progress";
-        EXPECT_FALSE(view.item("loadingVeil")->isVisible());
+        EXPECT_FALSE(view.find("loadingVeil")->isVisible());
         shot(view, language == QLatin1String("en") ? "details-series-en" : "details-series-ar");
 
         // Down from the buttons reaches the chips, then a season chip selects.
         if (expected.seasons.size() > 1) {
-            QQuickItem *chip = view.item("season_" + expected.seasons[1].label);
+            QQuickItem *chip = view.find("season_" + expected.seasons[1].label);
             ASSERT_TRUE(chip);
             view.click(chip);
             EXPECT_EQ(state->selectedSeason(), expected.seasons[1].label);
@@ -676,7 +682,7 @@ TEST(DetailsView, ADemoSeriesShowsItsSeasonsAndTheWatchButtonHasTheFocus)
     controller.dispose();
 }
 
-TEST(DetailsView, FiftyFiveEpisodesShowFortyTilesAndAMovieShowsNone)
+TEST(DetailsView, FiftyFiveEpisodesShowFortyTilesAndTheLastScrollsIntoView)
 {
     DetailsRig rig(makeItem(QStringLiteral("series"), QStringLiteral("77")));
     rig.provider->reply = seriesReply({55});
@@ -690,10 +696,10 @@ TEST(DetailsView, FiftyFiveEpisodesShowFortyTilesAndAMovieShowsNone)
     EXPECT_EQ(countItemsNamed(view.root(), "episode_"), 40);
 
     // The last tile scrolls into view when the focus reaches it.
-    QQuickItem *last = view.item("episode_155");
+    QQuickItem *last = view.find("episode_140");
     ASSERT_TRUE(last);
     last->forceActiveFocus();
-    QQuickItem *scroller = view.item("detailsScroller");
+    QQuickItem *scroller = view.find("detailsScroller");
     EXPECT_TRUE(view.waitUntil([&] {
         const QPointF top = last->mapToItem(scroller, QPointF(0, 0));
         return top.y() >= 0 && top.y() + last->height() <= scroller->height();
@@ -722,9 +728,9 @@ TEST(DetailsView, AnArabicTitleIsLaidOutRightToLeftInAnyLanguage)
                                   {{"controller", QVariant::fromValue(rig.controller.get())},
                                    {"item", QVariant::fromValue(rig.state.item())}}))
             << qPrintable(view.error());
-        QQuickItem *title = view.item("detailsTitle");
+        QQuickItem *title = view.find("detailsTitle");
         ASSERT_TRUE(title);
-        ASSERT_TRUE(view.waitUntil([&] { return title->property("text").toString() == QString::fromUtf8(c.title); }));
+        ASSERT_TRUE(view.waitUntil([&] { return title->property("text").toString().endsWith(QString::fromUtf8(c.title)); }));
         const auto effective = Qt::Alignment(title->property("effectiveHorizontalAlignment").toInt());
         EXPECT_EQ(effective, c.alignment) << c.title << " in " << c.language;
         if (QString::fromLatin1(c.language) == "en" && c.alignment == Qt::AlignRight)

@@ -148,8 +148,11 @@ TEST(RadioScreen, WhatItShowsAndWhatPlayPauseDoes)
         RadioScreenState state;
         state.setController(rig.controller.get());
         rig.play(c.item);
-        if (c.phase != Phase::connecting)
+        if (c.phase != Phase::connecting) {
+            if (c.item.type == QLatin1String("live"))
+                rig.player->raiseVideoSize(1280, 720); // a channel has settled once it shows a picture
             rig.player->raisePlaying(true);
+        }
         if (c.phase == Phase::paused)
             rig.player->raisePlaying(false);
         if (c.phase == Phase::stopped)
@@ -225,7 +228,7 @@ TEST(RadioScreen, KeysChangeVolumeAndStationWithoutMovingTheFocus)
     }
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
     QCoreApplication::sendEvent(&view.window(), &release);
-    EXPECT_TRUE(view.waitUntil([&] { return view.item("volumeText")->property("text").toString() == "95%"; }));
+    EXPECT_TRUE(view.waitUntil([&] { return view.find("volumeText")->property("text").toString() == "95%"; }));
 
     // Down on the last station wraps to the first, up goes back.
     view.key(Qt::Key_Down);
@@ -268,11 +271,11 @@ TEST(RadioScreen, ThePageFollowsTheStation)
     for (const char *language : {"en", "ar"}) {
         ScreenView view;
         view.setLanguage(QString::fromLatin1(language));
-        ASSERT_TRUE(view.load(QUrl("qrc:/Tarvelion/screens/radio/RadioScreen.qml"),
+        ASSERT_TRUE(view.loadPage(QUrl("qrc:/Tarvelion/screens/radio/RadioScreen.qml"),
                               {{"controller", QVariant::fromValue(rig.controller.get())}}))
             << qPrintable(view.error());
-        QQuickItem *status = view.item("statusLine");
-        QQuickItem *chip = view.item("favouriteChip");
+        QQuickItem *status = view.find("statusLine");
+        QQuickItem *chip = view.find("favouriteChip");
         ASSERT_TRUE(status && chip);
         EXPECT_TRUE(chip->isVisible());
         rig.player->raisePlaying(true);
