@@ -44,6 +44,7 @@ FocusScope {
         FocusableCard {
             id: backButton
             objectName: "backButton"
+            anchors.left: parent.left
             width: 44
             height: 44
             radius: 22
@@ -165,9 +166,7 @@ FocusScope {
                             width: Math.min(implicitWidth, parent.width)
                             x: LanguageScope.rtl ? parent.width - width : 0
                             horizontalAlignment: details.titleRtl ? Text.AlignRight : Text.AlignLeft
-                            // A direction mark makes the paragraph's direction the
-                            // title's even when it begins with a Latin letter.
-                            text: (details.titleRtl ? "\u200F" : "\u200E") + details.title
+                            text: details.title
                             font.pixelSize: 32
                             font.weight: Font.ExtraBold
                             lineHeight: 1.15
@@ -197,7 +196,7 @@ FocusScope {
                         objectName: "castLine"
                         visible: details.cast !== ""
                         width: parent.width
-                        label: LanguageScope.texts.tr("cast") + ": "
+                        label: LanguageScope.texts.tr("cast") + ":"
                         value: details.cast
                     }
                     Item { width: 1; height: 6; visible: directorLine.visible }
@@ -206,7 +205,7 @@ FocusScope {
                         objectName: "directorLine"
                         visible: details.director !== ""
                         width: parent.width
-                        label: LanguageScope.texts.tr("director") + ": "
+                        label: LanguageScope.texts.tr("director") + ":"
                         value: details.director
                     }
 
@@ -422,11 +421,17 @@ FocusScope {
                                             }
                                             Item { width: 1; height: 8; visible: tile.progress > 0 }
                                             TileProgressBar {
+                                                id: progressBar
                                                 objectName: "episodeProgress"
                                                 visible: tile.progress > 0
                                                 width: parent.width
                                                 height: 3
                                                 value: tile.progress
+                                                // Filled from the start of the reading direction.
+                                                transform: Scale {
+                                                    origin.x: progressBar.width / 2
+                                                    xScale: LanguageScope.rtl ? -1 : 1
+                                                }
                                             }
                                         }
                                     }

@@ -25,6 +25,7 @@ Item {
         id: valueText
         objectName: "value"
         anchors.left: labelText.right
+        anchors.leftMargin: 5
         anchors.right: parent.right
         anchors.top: parent.top
         horizontalAlignment: Text.AlignLeft

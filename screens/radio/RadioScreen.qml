@@ -73,6 +73,7 @@ FocusScope {
                 anchors.right: volume.left
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: Text.AlignLeft
                 text: LanguageScope.texts.tr("radio_keep_playing")
                 color: FixedColours.radioHint
                 font.pixelSize: 13

@@ -730,7 +730,7 @@ TEST(DetailsView, AnArabicTitleIsLaidOutRightToLeftInAnyLanguage)
             << qPrintable(view.error());
         QQuickItem *title = view.find("detailsTitle");
         ASSERT_TRUE(title);
-        ASSERT_TRUE(view.waitUntil([&] { return title->property("text").toString().endsWith(QString::fromUtf8(c.title)); }));
+        ASSERT_TRUE(view.waitUntil([&] { return title->property("text").toString() == QString::fromUtf8(c.title); }));
         const auto effective = Qt::Alignment(title->property("effectiveHorizontalAlignment").toInt());
         EXPECT_EQ(effective, c.alignment) << c.title << " in " << c.language;
         if (QString::fromLatin1(c.language) == "en" && c.alignment == Qt::AlignRight)
