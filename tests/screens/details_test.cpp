@@ -670,12 +670,13 @@ TEST(DetailsView, ADemoSeriesShowsItsSeasonsAndTheWatchButtonHasTheFocus)
         EXPECT_FALSE(view.find("loadingVeil")->isVisible());
         shot(view, language == QLatin1String("en") ? "details-series-en" : "details-series-ar");
 
-        // Down from the buttons reaches the chips, then a season chip selects.
+        // A season chip selects its season and lists its episodes.
         if (expected.seasons.size() > 1) {
             QQuickItem *chip = view.find("season_" + expected.seasons[1].label);
             ASSERT_TRUE(chip);
+            ASSERT_TRUE(view.waitForFrame());
             view.click(chip);
-            EXPECT_EQ(state->selectedSeason(), expected.seasons[1].label);
+            EXPECT_TRUE(view.waitUntil([&] { return state->selectedSeason() == expected.seasons[1].label; }));
             EXPECT_EQ(countItemsNamed(view.root(), "episode_"), expected.seasons[1].episodes.size());
         }
     }
