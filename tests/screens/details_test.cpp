@@ -18,6 +18,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroTimer>
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -447,6 +448,9 @@ TEST(DetailsState, ListsFortyTilesWithProgressAndFollowTheSeason)
 {
     DetailsRig rig(makeItem(QStringLiteral("series"), QStringLiteral("77")));
     rig.provider->reply = seriesReply({55, 2});
+    // The models keep to the rules views rely on through every change below.
+    QAbstractItemModelTester tilesTester(rig.state.episodes(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester chipsTester(rig.state.seasons(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     runTask(rig.state.loadDetails());
     EpisodeTileModel *tiles = rig.state.episodes();
     ASSERT_EQ(tiles->rowCount(), 40);
