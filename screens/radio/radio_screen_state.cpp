@@ -4,24 +4,13 @@
 #include "core/app_settings.h"
 #include "core/guarded_task.h"
 #include "playback/keep_awake_system.h"
+#include "screens/browse/browse_rows.h"
 
 #include <QStringList>
 
 #include <cmath>
 
 namespace {
-
-// The bitrate followed by "k" and the codec, the non-empty ones joined by
-// " · " (as the browse screen's radio rows show them).
-QString radioStreamInfoLabel(const StreamItem &station)
-{
-    QStringList parts;
-    if (!station.bitrate.isEmpty())
-        parts << station.bitrate + u'k';
-    if (!station.codec.isEmpty())
-        parts << station.codec;
-    return parts.join(QStringLiteral(" \u00B7 "));
-}
 
 QCoro::Task<void> togglePause(QPointer<AppController> controller)
 {
