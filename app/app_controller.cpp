@@ -30,6 +30,7 @@ AppController::AppController(AppControllerDeps deps, QObject *parent)
                     // Opening a stream pre-empts the background guide work.
                     << connect(m_session, &PlaybackSession::preemptRequested, m_guide,
                                &NowNextGuide::preemptBackgroundEpg);
+    m_partListeners << connect(m_session, &PlaybackSession::subtitleTextChanged, this, &AppController::subtitleTextChanged);
     if (m_deps.epgCalls) {
         QPointer<AppController> owner = this;
         m_guide->setEpgCalls(m_deps.epgCalls([owner] {

@@ -251,6 +251,21 @@ public:
     std::vector<int> recentLiveRows() const;
     std::vector<int> continueWatchingRows(const QString &kind) const;
 
+    // ---- subtitles ----
+    // The line the video view draws over the picture; a narrow notification
+    // of its own, since lines change far more often than anything a screen
+    // rebuilds for.
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
+    const QString &subtitleText() const { return m_session->subtitleText(); }
+    Q_SIGNAL void subtitleTextChanged();
+    // ---- stages (app/app_controller_stages.cpp) ----
+    // Opens the upload stage from inside the app: the current stage becomes
+    // the one to return to. Notifies.
+    void showUploadScreen();
+    // Back to the stage the upload stage was opened from (home when it was
+    // reached at start), forgetting it. Notifies.
+    void leaveUploadScreen();
+
 signals:
     void changed();
 

@@ -1,6 +1,7 @@
 // The exported entry the runner calls after loading this library.
 
 #include "core/build_settings.h"
+#include "core/startup_marks.h"
 #include "app/startup.h"
 #include "playback/desktop_window.h"
 #include "runner/app_host.h"
@@ -20,6 +21,7 @@ extern "C" Q_DECL_EXPORT int tarvelion_app_start(AppHost *host)
     }
     // The fullscreen call reaches the runner through this messenger.
     setWindowMessenger(host->messenger);
+    setStartupMarksEnabled(host->reportStartupMarks);
     startApp(host, productionStartupSteps());
     return 0;
 }

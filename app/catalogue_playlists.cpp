@@ -15,7 +15,10 @@ void AppController::clearCatalogue()
 QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    co_await stopPlayback();
+    // (Each awaited task is named first: GCC 12 can lose the resumption of a
+    // temporary awaited in place.)
+    QCoro::Task<void> stopped = stopPlayback();
+    co_await std::move(stopped);
     if (!*alive)
         co_return;
     clearCatalogue();
@@ -36,10 +39,12 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
         if (!m_deps.backend)
             throw std::runtime_error("playlist select failed");
         std::shared_ptr<DeviceBackend> backend = m_deps.backend;
-        const JsonDoc reply = co_await backend->selectPlaylist(status.deviceId, playlist.id);
+        QCoro::Task<JsonDoc> selection = backend->selectPlaylist(status.deviceId, playlist.id);
+        const JsonDoc reply = co_await std::move(selection);
         if (!*alive)
             co_return;
-        co_await m_settings->setPlaylistId(playlist.id);
+        QCoro::Task<void> stored = m_settings->setPlaylistId(playlist.id);
+        co_await std::move(stored);
         if (!*alive)
             co_return;
 
@@ -56,7 +61,8 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
             m_deviceStatus = updated;
         }
 
-        co_await refresh(playlist.id);
+        QCoro::Task<void> reloaded = refresh(playlist.id);
+        co_await std::move(reloaded);
         if (!*alive)
             co_return;
         std::optional<StreamItem> channel = currentItem();
@@ -66,7 +72,8 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
             PlayOptions options;
             options.zapList = liveItems().toList();
             options.recordAsRecent = false;
-            co_await playItem(*channel, options);
+            QCoro::Task<void> started = playItem(*channel, options);
+            co_await std::move(started);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -76,7 +83,8 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
             co_return;
         // Back to the playlist that is stored (the previous one when the
         // selection itself was refused), then let the caller know.
-        co_await refresh();
+        QCoro::Task<void> restored = refresh();
+        co_await std::move(restored);
         std::rethrow_exception(failure);
     }
 }
@@ -92,14 +100,17 @@ QCoro::Task<void> AppController::refreshDeviceAccount()
     bool failed = false;
     try {
         QString resolved;
-        if (ids)
-            resolved = co_await ids->resolveDeviceId();
+        if (ids) {
+            QCoro::Task<QString> resolving = ids->resolveDeviceId();
+            resolved = co_await std::move(resolving);
+        }
         if (!*alive)
             co_return;
         if (!resolved.isEmpty())
             m_deviceStatus.deviceId = resolved;
         const QString deviceId = m_deviceStatus.deviceId;
-        const JsonDoc reply = co_await backend->registerDevice(deviceId, stored);
+        QCoro::Task<JsonDoc> registering = backend->registerDevice(deviceId, stored);
+        const JsonDoc reply = co_await std::move(registering);
         if (!*alive)
             co_return;
         const JsonView replyObject = reply.root().isObject() ? reply.root() : JsonView();
@@ -108,12 +119,15 @@ QCoro::Task<void> AppController::refreshDeviceAccount()
         const JsonView listed = replyObject["playlists"];
         if (listed.isArray())
             playlists = backend->parseDevicePlaylists(listed);
-        else
-            playlists = co_await backend->fetchDevicePlaylists(deviceId);
+        else {
+            QCoro::Task<QList<DevicePlaylist>> fetching = backend->fetchDevicePlaylists(deviceId);
+            playlists = co_await std::move(fetching);
+        }
         if (!*alive)
             co_return;
         if (playlists.isEmpty()) {
-            playlists = co_await backend->fetchDevicePlaylists(deviceId);
+            QCoro::Task<QList<DevicePlaylist>> again = backend->fetchDevicePlaylists(deviceId);
+            playlists = co_await std::move(again);
             if (!*alive)
                 co_return;
         }
@@ -124,7 +138,8 @@ QCoro::Task<void> AppController::refreshDeviceAccount()
     if (failed) {
         if (!*alive)
             co_return;
-        m_devicePlaylists = co_await backend->fetchDevicePlaylists(m_deviceStatus.deviceId);
+        QCoro::Task<QList<DevicePlaylist>> fallback = backend->fetchDevicePlaylists(m_deviceStatus.deviceId);
+        m_devicePlaylists = co_await std::move(fallback);
         if (!*alive)
             co_return;
     }

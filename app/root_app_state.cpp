@@ -29,6 +29,11 @@ void installSplashFont()
     done = true;
     // The face of the splash's wordmark; the others follow after its first frame.
     addAppFont("Outfit-ExtraBold.ttf");
+#ifndef Q_OS_WIN
+    // The device ids and log lines are set in "Consolas", a Windows face;
+    // elsewhere they take the monospace face every desktop has.
+    QFont::insertSubstitution(QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"));
+#endif
     QFont font(QStringLiteral("Outfit"));
     font.setFamilies({QStringLiteral("Outfit"), QStringLiteral("Noto Sans Arabic")});
     // Sizes are in pixels, so the system's text scale never changes them.

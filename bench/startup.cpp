@@ -1,6 +1,13 @@
 // Start-up of `tarvelion` to its first drawn frame, against its floor.
 //
 //   startup [runs] [path/to/tarvelion] [path/to/startup_floor]
+//   startup --home [runs] [demo backend options...]
+//
+// With --home the app runs against the demo backend (bench/../demo_backend,
+// started once with the given catalogue options, else its defaults as
+// scripts/run starts it) and each run waits for the app's own marks: the
+// home screen drawn ("home shown") and the first video frame of the home
+// preview drawn; it prints each run, then median, min, max and spread.
 //
 // Alternates `runs` times (default 10) between the app and the floor (a bare
 // QQuickView window, bench/startup_floor.cpp) on the same X server and
@@ -80,6 +87,8 @@ private:
 
 struct Sample {
     double wall = -1;   // process start to the first-frame line
+    double home = -1;   // process start to the "home shown" mark
+    double homeVideo = -1; // process start to the first video frame on home
     double inside = -1; // the program's own figure
     double cpu = -1;    // CPU time of all its threads at the first-frame line
     double libmpv = -1; // the floor's load of libmpv
@@ -101,7 +110,8 @@ double cpuMs(qint64 pid)
 
 // Starts `exe` and waits for its first-frame line (and, from the floor, the
 // libmpv line that follows it).
-Sample runOnce(const QString &exe, const QProcessEnvironment &env, bool floor, QByteArray *errors)
+Sample runOnce(const QString &exe, const QProcessEnvironment &env, bool floor, QByteArray *errors,
+              bool home = false)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -110,7 +120,7 @@ Sample runOnce(const QString &exe, const QProcessEnvironment &env, bool floor, Q
     t.start();
     p.start(exe, {});
     Sample s;
-    while (t.elapsed() < 20000 && (s.wall < 0 || (floor && s.libmpv < 0))) {
+    while (t.elapsed() < 20000 && (s.wall < 0 || (floor && s.libmpv < 0) || (home && (s.home < 0 || s.homeVideo < 0)))) {
         if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning)
             break;
         while (p.canReadLine()) {
@@ -122,6 +132,10 @@ Sample runOnce(const QString &exe, const QProcessEnvironment &env, bool floor, Q
                 // The floor loads libmpv only once its CPU time is read.
                 if (floor)
                     p.write("go\n");
+            } else if (line.startsWith("home-shown-ms ")) {
+                s.home = double(t.nsecsElapsed()) / 1e6;
+            } else if (line.startsWith("home-video-frame-ms ")) {
+                s.homeVideo = double(t.nsecsElapsed()) / 1e6;
             } else if (line.startsWith("libmpv-load-ms ")) {
                 const QList<QByteArray> w = line.split(' ');
                 s.libmpv = w.value(1).toDouble();
@@ -136,11 +150,99 @@ Sample runOnce(const QString &exe, const QProcessEnvironment &env, bool floor, Q
     return s;
 }
 
+void printSpread(const char *name, const std::vector<double> &v, double targetMs)
+{
+    printRow(name, v);
+    const double lo = *std::min_element(v.begin(), v.end()), hi = *std::max_element(v.begin(), v.end());
+    const double m = median(v);
+    std::printf("%-32s spread %.1f ms (%.0f %% of the median); target %.0f ms: %s\n", "", hi - lo,
+                m > 0 ? 100.0 * (hi - lo) / m : 0.0, targetMs, m <= targetMs ? "met" : "missed");
+}
+
+// The home screen with its live preview, against the demo backend.
+int runHome(int runs, const QStringList &backendOptions, const QString &exe, QProcessEnvironment env)
+{
+    const QString backendExe = QCoreApplication::applicationDirPath() + QStringLiteral("/../demo_backend");
+    if (!QFileInfo::exists(backendExe)) {
+        std::fprintf(stderr, "no demo backend at %s\n", qPrintable(backendExe));
+        return 1;
+    }
+    QTemporaryDir work;
+    const QString settings = work.filePath(QStringLiteral("build-settings.json"));
+    QProcess backend;
+    backend.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    backend.setStandardOutputFile(QProcess::nullDevice());
+    backend.start(backendExe, QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--settings"),
+                                          settings} + backendOptions);
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 120000 && QFileInfo(settings).size() == 0) {
+        if (backend.waitForFinished(100)) {
+            std::fprintf(stderr, "the demo backend stopped\n");
+            return 1;
+        }
+    }
+    if (QFileInfo(settings).size() == 0) {
+        std::fprintf(stderr, "the demo backend did not start\n");
+        return 1;
+    }
+    env.insert(QStringLiteral("TARVELION_BUILD_SETTINGS"), settings);
+
+    std::vector<double> frame, home, video;
+    QByteArray errors;
+    runOnce(exe, env, false, &errors, true); // warms the page cache and the backend
+    for (int i = 0; i < runs; ++i) {
+        // A fresh profile each run: no stored origin, playlist or layout.
+        QTemporaryDir profile;
+        env.insert(QStringLiteral("HOME"), profile.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), profile.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.path());
+        const Sample a = runOnce(exe, env, false, &errors, true);
+        if (a.home < 0 || a.homeVideo < 0) {
+            std::fprintf(stderr, "run %d: no home%s mark\n%s\n", i + 1, a.home < 0 ? "" : " video",
+                         errors.constData());
+            backend.kill();
+            backend.waitForFinished(3000);
+            return 1;
+        }
+        frame.push_back(a.wall);
+        home.push_back(a.home);
+        video.push_back(a.homeVideo);
+        std::printf("run %2d: first frame %7.1f ms, home shown %7.1f ms, first video frame on home %7.1f ms\n", i + 1,
+                    a.wall, a.home, a.homeVideo);
+    }
+    printRow("app: process start to frame", frame);
+    printSpread("app: process start to home", home, 1500);
+    printSpread("app: start to home video frame", video, 2000);
+    backend.kill();
+    backend.waitForFinished(3000);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--home") {
+        const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+        QStringList options;
+        for (int i = 3; i < argc; ++i)
+            options << QString::fromLocal8Bit(argv[i]);
+        const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../tarvelion");
+        XServer xvfb;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (env.value(QStringLiteral("DISPLAY")).isEmpty()) {
+            if (!xvfb.start()) {
+                std::fprintf(stderr, "cannot start Xvfb\n");
+                return 1;
+            }
+            env.insert(QStringLiteral("DISPLAY"), xvfb.display);
+        }
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("TARVELION_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+        return runHome(runs, options, exe, env);
+    }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const QString exe = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                  : QCoreApplication::applicationDirPath() + QStringLiteral("/../tarvelion");

@@ -19,9 +19,12 @@ Column {
     AppText {
         objectName: "macLine"
         width: footer.width
+        // The MAC is isolated left-to-right: inside an Arabic line the bidi
+        // algorithm would otherwise reorder its colon-separated pairs.
+        readonly property string isolatedMac: "\u2066" + footer.mac + "\u2069"
         text: footer.date !== ""
-              ? LanguageScope.texts.tr("your_mac_date", {mac: footer.mac, date: footer.date})
-              : LanguageScope.texts.tr("your_mac", {mac: footer.mac})
+              ? LanguageScope.texts.tr("your_mac_date", {mac: isolatedMac, date: footer.date})
+              : LanguageScope.texts.tr("your_mac", {mac: isolatedMac})
         color: "#F2FFFFFF"
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.NoWrap

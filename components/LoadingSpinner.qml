@@ -1,10 +1,12 @@
 import QtQuick
 import Tarvelion
 
-// An indeterminate circular progress mark in amber, stroke 3.
+// An indeterminate circular progress mark, amber unless told, stroke 3 unless told.
 Item {
     id: spinner
     property real size: 42
+    property color colour: FixedColours.amber
+    property real stroke: 3
     implicitWidth: size
     implicitHeight: size
 
@@ -13,14 +15,18 @@ Item {
         anchors.centerIn: parent
         width: spinner.size
         height: spinner.size
+        Connections {
+            target: spinner
+            function onColourChanged() { arc.requestPaint() }
+        }
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
-            ctx.lineWidth = 3
-            ctx.strokeStyle = FixedColours.amber
+            ctx.lineWidth = spinner.stroke
+            ctx.strokeStyle = spinner.colour
             ctx.lineCap = "round"
             ctx.beginPath()
-            ctx.arc(width / 2, height / 2, (Math.min(width, height) - 3) / 2, 0, Math.PI * 1.5)
+            ctx.arc(width / 2, height / 2, (Math.min(width, height) - spinner.stroke) / 2, 0, Math.PI * 1.5)
             ctx.stroke()
         }
         RotationAnimator on rotation {

@@ -11,6 +11,12 @@
 #include <QQmlEngine>
 
 namespace {
+class DepthRelay : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+
 QHash<const QQmlEngine *, QPointer<PageNavigator>> &registry()
 {
     static QHash<const QQmlEngine *, QPointer<PageNavigator>> map;
@@ -143,7 +149,13 @@ QCoro::Task<bool> pushPage(QObject *context, QQmlComponent *page, QVariantMap pr
     // Popped once the navigator is back at the depth below the page (or
     // gone); the item itself may outlive that by its exit transition.
     while (guard && item && guard->depth() > below) {
-        auto changed = qCoro(guard.data(), &PageNavigator::depthChanged);
+        // Each wait goes through a relay of its own: QCoro resumes through a
+        // queued call that refers to its awaiter, so a second change queued
+        // before the first resumed this loop would reach a freed awaiter.
+        // Queued calls to a deleted relay are dropped with it.
+        DepthRelay relay;
+        QObject::connect(guard.data(), &PageNavigator::depthChanged, &relay, &DepthRelay::changed);
+        auto changed = qCoro(&relay, &DepthRelay::changed);
         co_await std::move(changed);
     }
     co_return true;
@@ -168,3 +180,5 @@ bool popPage(QObject *context)
     PageNavigator *navigator = PageNavigator::of(context);
     return navigator && navigator->pop();
 }
+
+#include "page_navigator.moc"

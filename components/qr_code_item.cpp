@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 #include <qrencode.h>
 
 QrCodeItem::QrCodeItem(QQuickItem *parent) : QQuickPaintedItem(parent)
@@ -39,12 +41,26 @@ QImage QrCodeItem::encode(const QString &text)
     return image;
 }
 
+QRectF QrCodeItem::codeRect(qreal side, int modules)
+{
+    if (modules <= 0 || side <= 0)
+        return {};
+    const qreal span = modules + 2 * quietModules;
+    qreal module = side / span;
+    // Whole pixels keep every module the same size, which readers prefer.
+    if (module >= 1)
+        module = std::floor(module);
+    const qreal code = module * modules;
+    const qreal offset = module >= 1 ? std::floor((side - code) / 2) : (side - code) / 2;
+    return QRectF(offset, offset, code, code);
+}
+
 void QrCodeItem::paint(QPainter *painter)
 {
     if (m_code.isNull())
         return;
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     const qreal side = std::min(width(), height());
-    const QRectF target((width() - side) / 2, (height() - side) / 2, side, side);
-    painter->drawImage(target, m_code);
+    const QRectF code = codeRect(side, m_code.width());
+    painter->drawImage(code.translated((width() - side) / 2, (height() - side) / 2), m_code);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
-// A QR code of a text, drawn dark on white with a white margin, scaled to the
-// item's size. The code is made once per text; painting only scales it.
+// A QR code of a text, drawn dark on white, scaled to the item's size with a
+// quiet zone of four modules kept inside the item: readers find the code by
+// the light border around its finder squares, and a box's own margin can be
+// thinner than that at small sizes. The code is made once per text; painting
+// only scales it.
 
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -23,6 +26,11 @@ public:
 
     // One pixel per module, black on white; null when the text cannot be encoded.
     static QImage encode(const QString &text);
+    // Where a code of `modules` per side is drawn in a square item of `side`
+    // pixels: centred, with whole pixels per module wherever at least one
+    // fits, and `quietModules` of white on every side.
+    static QRectF codeRect(qreal side, int modules);
+    static constexpr int quietModules = 4;
 
 signals:
     void textChanged();

@@ -41,6 +41,10 @@ Q_ENUM_NS(TrackKind)
 enum class TvBtnKind { gold, emerald, outline, glass };
 Q_ENUM_NS(TvBtnKind)
 
+// The results filter of the search screen.
+enum class SearchScope { all, live, movie, series };
+Q_ENUM_NS(SearchScope)
+
 // The answer of the resume prompt.
 enum class ResumeChoice { resume, startOver };
 Q_ENUM_NS(ResumeChoice)
@@ -51,6 +55,7 @@ using Enums::GateRoute;
 using Enums::PlayerEngine;
 using Enums::PlayerStatus;
 using Enums::PlayerSurface;
+using Enums::SearchScope;
 using Enums::ResumeChoice;
 using Enums::TrackKind;
 using Enums::TvBtnKind;

@@ -28,6 +28,13 @@ constexpr QRgb switchOff = 0xFF3A4450;     // a switch's track when off
 constexpr QRgb toastFill = 0xFF1E2533;
 constexpr QRgb white = 0xFFFFFFFF;
 constexpr QRgb black = 0xFF000000;         // the video surface without a picture
+constexpr QRgb subtitleBackdrop = 0xAA000000; // behind the subtitle line over the picture
+constexpr QRgb tileBand = 0xE00B0F19;      // the name band across a home tile's artwork
+constexpr QRgb emerald = 0xFF10B981;       // the "connected" mark of the current playlist
+constexpr QRgb connectedText = 0xFF6EE7B7; // the text of that mark
+constexpr QRgb connectedFill = 0xE0081A12; // the fill of that mark
+constexpr QRgb avatarCore = 0xFF0B0F19;    // the dark disc inside a playlist avatar
+constexpr QRgb switchingVeil = 0xE005080E; // the page cover while a playlist switch runs
 constexpr QRgb radioPage = 0xFF0B0F19;     // the radio screen's dark page
 constexpr QRgb radioHint = 0xFFB8C4D8;     // the radio screen's grey-blue texts
 constexpr QRgb radioGold = 0xFFFFE7A3;     // the radio screen's volume and detail line
@@ -60,6 +67,13 @@ class FixedColours : public QObject {
     Q_PROPERTY(QColor toastFill READ toastFill CONSTANT)
     Q_PROPERTY(QColor white READ white CONSTANT)
     Q_PROPERTY(QColor black READ black CONSTANT)
+    Q_PROPERTY(QColor subtitleBackdrop READ subtitleBackdrop CONSTANT)
+    Q_PROPERTY(QColor tileBand READ tileBand CONSTANT)
+    Q_PROPERTY(QColor emerald READ emerald CONSTANT)
+    Q_PROPERTY(QColor connectedText READ connectedText CONSTANT)
+    Q_PROPERTY(QColor connectedFill READ connectedFill CONSTANT)
+    Q_PROPERTY(QColor avatarCore READ avatarCore CONSTANT)
+    Q_PROPERTY(QColor switchingVeil READ switchingVeil CONSTANT)
     Q_PROPERTY(QColor radioPage READ radioPage CONSTANT)
     Q_PROPERTY(QColor radioHint READ radioHint CONSTANT)
     Q_PROPERTY(QColor radioGold READ radioGold CONSTANT)
@@ -84,6 +98,13 @@ public:
     static QColor toastFill() { return QColor::fromRgba(UiColours::toastFill); }
     static QColor white() { return QColor::fromRgba(UiColours::white); }
     static QColor black() { return QColor::fromRgba(UiColours::black); }
+    static QColor subtitleBackdrop() { return QColor::fromRgba(UiColours::subtitleBackdrop); }
+    static QColor tileBand() { return QColor::fromRgba(UiColours::tileBand); }
+    static QColor emerald() { return QColor::fromRgba(UiColours::emerald); }
+    static QColor connectedText() { return QColor::fromRgba(UiColours::connectedText); }
+    static QColor connectedFill() { return QColor::fromRgba(UiColours::connectedFill); }
+    static QColor avatarCore() { return QColor::fromRgba(UiColours::avatarCore); }
+    static QColor switchingVeil() { return QColor::fromRgba(UiColours::switchingVeil); }
     static QColor radioPage() { return QColor::fromRgba(UiColours::radioPage); }
     static QColor radioHint() { return QColor::fromRgba(UiColours::radioHint); }
     static QColor radioGold() { return QColor::fromRgba(UiColours::radioGold); }

@@ -97,7 +97,9 @@ const MainRow kMainRows[] = {
 {"version", {"Version", "الإصدار", "Version", "Versión", "Version", "Sürüm", "Versione", "Versão"}},
 {"visit_label", {"Visit:", "تفضل بزيارة:", "Visitez :", "Visita:", "Besuchen Sie:", "Ziyaret edin:", "Visita:", "Acesse:"}},
 {"your_mac", {"Your MAC: {mac}", "عنوان MAC الخاص بك: {mac}", "Votre MAC : {mac}", "Tu MAC: {mac}", "Ihre MAC: {mac}", "MAC adresiniz: {mac}", "Il tuo MAC: {mac}", "Seu MAC: {mac}"}},
+{"your_mac_date", {"Your MAC: {mac} · {date}", "عنوان MAC الخاص بك: {mac} · {date}", "Votre MAC : {mac} · {date}", "Tu MAC: {mac} · {date}", "Ihre MAC: {mac} · {date}", "MAC adresiniz: {mac} · {date}", "Il tuo MAC: {mac} · {date}", "Seu MAC: {mac} · {date}"}},
 {"your_mac_address", {"Your MAC address", "عنوان MAC الخاص بك", "Votre adresse MAC", "Tu dirección MAC", "Ihre MAC-Adresse", "MAC adresiniz", "Il tuo indirizzo MAC", "Seu endereço MAC"}},
+{"your_mac_date", {"Your MAC: {mac} · {date}", "عنوان MAC الخاص بك: {mac} · {date}", "Votre MAC : {mac} · {date}", "Tu MAC: {mac} · {date}", "Ihre MAC: {mac} · {date}", "MAC adresiniz: {mac} · {date}", "Il tuo MAC: {mac} · {date}", "Seu MAC: {mac} · {date}"}},
 };
 const int kMainRowCount = int(sizeof(kMainRows) / sizeof(kMainRows[0]));
 

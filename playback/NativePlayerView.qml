@@ -2,7 +2,9 @@ import QtQuick
 import Tarvelion
 
 // The video surface of one place. It draws the picture only while its place
-// is the controller's active surface and it is ready; otherwise black.
+// is the controller's active surface and it is ready; otherwise black. The
+// picture and its subtitle line are built under a guard: a build that fails
+// is reported and leaves the black box.
 Item {
     id: root
     required property AppController controller
@@ -14,30 +16,22 @@ Item {
     property int fit: -1
     // The player's render output; the controller's unless a place gives one.
     property MpvVideoOutput output: controller ? controller.videoOutput : null
-
-    NativePlayerViewState {
-        id: state
-        controller: root.controller
-        surface: root.surface
-        ready: root.ready
-        fit: root.fit
-        placeSize: Qt.size(root.width, root.height)
-    }
+    // What is built inside the black box. Places leave it alone.
+    property url content: "qrc:/Tarvelion/playback/NativePlayerViewContent.qml"
 
     Rectangle {
+        objectName: "playerViewBox"
         anchors.fill: parent
         color: FixedColours.black
         radius: root.radius
         clip: true
 
-        MpvVideoItem {
-            visible: state.active
-            active: state.active
-            output: root.output
-            x: state.pictureRect.x
-            y: state.pictureRect.y
-            width: state.pictureRect.width
-            height: state.pictureRect.height
+        GuardedBuild {
+            objectName: "playerViewBuild"
+            anchors.fill: parent
+            tag: "NativePlayerView.build"
+            properties: ({view: root})
+            source: root.content
         }
     }
 }

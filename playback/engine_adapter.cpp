@@ -74,6 +74,9 @@ void EngineAdapter::attachPlayer()
         emit event(EngineEvent::engineError(trimmed));
     });
     m_subscriptions << connect(p, &MediaPlayer::completedChanged, this, [this](bool completed) {
+        // The last line of a file must not stay over whatever follows.
+        if (completed)
+            setSubtitleText({});
         // Only a stream that really reached its end has failed: the player
         // also reports "not completed" at the start of every file.
         if (completed && m_liveMode && !m_loadingUrl)
@@ -90,8 +93,18 @@ void EngineAdapter::attachPlayer()
                                    m_subtitleTracks = withoutPseudoTracks(subtitle);
                                    emit event(EngineEvent::tracksChanged());
                                });
+    m_subscriptions << connect(p, &MediaPlayer::subtitleTextChanged, this,
+                               [this](const QString &text) { setSubtitleText(text); });
     m_subscriptions << connect(p, &MediaPlayer::videoWidthChanged, this, [this](int) { emit event(EngineEvent::videoSize()); });
     m_subscriptions << connect(p, &MediaPlayer::videoHeightChanged, this, [this](int) { emit event(EngineEvent::videoSize()); });
+}
+
+void EngineAdapter::setSubtitleText(const QString &text)
+{
+    if (m_subtitleText == text)
+        return;
+    m_subtitleText = text;
+    emit event(EngineEvent::subtitleText(text));
 }
 
 QCoro::Task<void> EngineAdapter::open(QString url, StreamHeaders headers, bool isVod)
@@ -108,6 +121,8 @@ QCoro::Task<void> EngineAdapter::open(QString url, StreamHeaders headers, bool i
     m_loadingUrl = *validated;
     m_liveMode = !isVod;
     const quint64 sequence = ++m_loadSequence;
+    // The file that played is being replaced: its line goes with it.
+    setSubtitleText({});
 
     QPointer<EngineAdapter> self(this);
     std::exception_ptr failure;
@@ -213,6 +228,7 @@ QCoro::Task<void> EngineAdapter::stop()
 {
     m_loadingUrl.reset();
     ++m_loadSequence;
+    setSubtitleText({});
     co_await m_player->stop();
 }
 

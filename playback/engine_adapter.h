@@ -18,9 +18,9 @@ class PrefsStore;
 
 // What the engine reports to the controller.
 struct EngineEvent {
-    enum class Kind { videoSize, tracksChanged, engineError, playing, buffering };
+    enum class Kind { videoSize, tracksChanged, engineError, playing, buffering, subtitleText };
     Kind kind = Kind::videoSize;
-    QString text; // engineError
+    QString text; // engineError, subtitleText
     bool flag = false; // playing, buffering
 
     static EngineEvent videoSize() { return {Kind::videoSize, {}, false}; }
@@ -28,6 +28,7 @@ struct EngineEvent {
     static EngineEvent engineError(QString text) { return {Kind::engineError, std::move(text), false}; }
     static EngineEvent playing(bool flag) { return {Kind::playing, {}, flag}; }
     static EngineEvent buffering(bool flag) { return {Kind::buffering, {}, flag}; }
+    static EngineEvent subtitleText(QString text) { return {Kind::subtitleText, std::move(text), false}; }
     bool operator==(const EngineEvent &) const = default;
 };
 
@@ -99,6 +100,9 @@ public:
     double rate() const { return m_rate; }
     const QList<PlayerTrack> &audioTracks() const { return m_audioTracks; }
     const QList<PlayerTrack> &subtitleTracks() const { return m_subtitleTracks; }
+    // The subtitle line to draw over the picture; empty once the file ends,
+    // on stop and when another file is opened.
+    const QString &subtitleText() const { return m_subtitleText; }
     MediaPlayer *player() const { return m_player.get(); }
     int subscriptionCount() const { return int(m_subscriptions.size()); }
 
@@ -112,6 +116,7 @@ signals:
 
 private:
     void attachPlayer();
+    void setSubtitleText(const QString &text);
 
     std::unique_ptr<MediaPlayer> m_player;
     std::optional<QString> m_loadingUrl;
@@ -122,6 +127,7 @@ private:
     double m_rate = 1.0;
     QList<PlayerTrack> m_audioTracks;
     QList<PlayerTrack> m_subtitleTracks;
+    QString m_subtitleText;
     QList<QMetaObject::Connection> m_subscriptions;
     std::optional<bool> m_lastPlaying;
     std::optional<bool> m_lastBuffering;

@@ -36,6 +36,10 @@ struct PlayerState {
     QList<PlayerTrack> subtitleTracks;
     QString audioTrackId;    // empty when none is selected
     QString subtitleTrackId; // "no" when subtitles are off
+    // The subtitle line on screen now (empty between lines, with subtitles
+    // off and when no file plays). The engine draws none itself: the video
+    // view does.
+    QString subtitleText;
 };
 
 // A property value as the engine takes it: a text, or a list of texts (set as
@@ -85,4 +89,6 @@ signals:
     void videoHeightChanged(int height);
     // The first picture of a file is shown (after a load or a seek).
     void playbackRestarted();
+    // The subtitle line to show changed; empty hides it.
+    void subtitleTextChanged(const QString &text);
 };

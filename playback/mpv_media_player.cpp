@@ -325,6 +325,7 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
         // position with the new title.
         m_fileLoaded = false;
         m_state.positionMs = 0;
+        setSubtitleText({});
         m_state.durationMs = 0;
         setPlaying(false);
         break;
@@ -375,12 +376,17 @@ void MpvMediaPlayer::handlePropertyChange(const mpv_event &event)
             setPlaying(false);
             setBuffering(false);
             emit completedChanged(true);
+            setSubtitleText({});
             if (!m_state.audioTracks.isEmpty() || !m_state.subtitleTracks.isEmpty()) {
                 m_state.audioTracks.clear();
                 m_state.subtitleTracks.clear();
                 emit tracksChanged({}, {});
             }
         }
+    } else if (name == "sub-text") {
+        // Unavailable (no subtitle track, subtitles off, no file) reads as
+        // no line.
+        setSubtitleText(node ? nodeText(node) : QString());
     } else if (name == "video-params") {
         int w = 0, h = 0;
         if (node) {
@@ -441,6 +447,14 @@ void MpvMediaPlayer::setBuffering(bool buffering)
         return;
     m_buffering = buffering;
     emit bufferingChanged(buffering);
+}
+
+void MpvMediaPlayer::setSubtitleText(const QString &text)
+{
+    if (m_state.subtitleText == text)
+        return;
+    m_state.subtitleText = text;
+    emit subtitleTextChanged(text);
 }
 
 void MpvMediaPlayer::setVideoSize(int width, int height)
@@ -624,6 +638,7 @@ QCoro::Task<void> MpvMediaPlayer::stop()
     m_requested = false;
     m_pauseOrStopFirst = true;
     setPlaying(false);
+    setSubtitleText({});
     QStringList words;
     words << QString::fromLatin1("stop");
     co_await command(words);

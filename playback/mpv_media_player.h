@@ -62,6 +62,7 @@ private:
     void setPlaying(bool playing);
     void setBuffering(bool buffering);
     void setVideoSize(int width, int height);
+    void setSubtitleText(const QString &text);
 
     Config m_config;
     mpv_handle *m_handle = nullptr;

@@ -320,6 +320,9 @@ void PlaybackSession::handleEngineEvent(const EngineEvent &event)
             spawnGuarded(saveResumePoint());
         }
         break;
+    case EngineEvent::Kind::subtitleText:
+        setSubtitleText(event.text);
+        break;
     case EngineEvent::Kind::buffering:
         m_buffering = event.flag;
         if (event.flag && m_status != PlayerStatus::reconnecting)
@@ -329,6 +332,14 @@ void PlaybackSession::handleEngineEvent(const EngineEvent &event)
         notify();
         break;
     }
+}
+
+void PlaybackSession::setSubtitleText(const QString &text)
+{
+    if (m_subtitleText == text)
+        return;
+    m_subtitleText = text;
+    emit subtitleTextChanged();
 }
 
 void PlaybackSession::settleOpening(bool radio)
@@ -409,6 +420,8 @@ QCoro::Task<void> PlaybackSession::stopPlayback()
     m_stopped = true;
     const quint64 generation = ++m_openGeneration;
     cancelTimers();
+    // The line goes at once, not after the resume save and the engine's stop.
+    setSubtitleText({});
 
     co_await saveResumePoint();
     // A newer open that began meanwhile owns the state from here on.

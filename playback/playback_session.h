@@ -41,6 +41,7 @@ class PlaybackSession : public QObject {
     Q_PROPERTY(bool playerBusy READ playerBusy NOTIFY statusChanged)
     Q_PROPERTY(QString qualityLabel READ qualityLabel NOTIFY labelsChanged)
     Q_PROPERTY(QString containerLabel READ containerLabel NOTIFY labelsChanged)
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
 public:
     struct Deps {
         MediaPlayerFactory mediaPlayer; // none: no engine
@@ -102,6 +103,9 @@ public:
     const QString &lastError() const { return m_lastError; }
     const QString &qualityLabel() const { return m_qualityLabel; }
     const QString &containerLabel() const { return m_containerLabel; }
+    // The subtitle line the video view draws over the picture (plain text;
+    // empty: none).
+    const QString &subtitleText() const { return m_subtitleText; }
     std::optional<qint64> pendingSeekMs() const { return m_pendingSeekMs; }
     // Whether the open of `generation` is still the one that plays.
     bool isCurrentOpen(quint64 generation) const
@@ -130,12 +134,16 @@ signals:
     void preemptRequested();
     // The engine's track lists changed.
     void engineTracksChanged();
+    // The subtitle line changed. Narrow on purpose: lines change several
+    // times a second, and no screen but the video view cares.
+    void subtitleTextChanged();
 
 private:
     void notify();
     void onWatchdog(quint64 generation);
     void settleOpening(bool radio);
     void updateQualityLabel();
+    void setSubtitleText(const QString &text);
     void cancelTimers();
     QCoro::Task<void> reconnectNow(quint64 generation);
     bool alive() const { return !m_disposed; }
@@ -162,6 +170,7 @@ private:
     bool m_isRadio = false;
     std::optional<qint64> m_pendingSeekMs;
     QString m_lastError;
+    QString m_subtitleText;
     // The last open's completion; a VOD open waits for it (see openStream).
     std::shared_ptr<OpenCompletion> m_openChain;
     bool m_disposed = false;

@@ -41,6 +41,9 @@ struct AppHost {
     std::function<void(std::function<bool(const QString &error)>)> setPlatformErrorHandler;
     // Called by the app once its root is in the view: the runner shows the window.
     std::function<void()> rootReady;
+    // The start-up benchmark asked for timing lines: the app then writes its
+    // own marks (home shown, first video frame on home) to standard output.
+    bool reportStartupMarks = false;
 };
 
 // The one exported entry of the app library. Returns 0 when start-up began

@@ -98,6 +98,7 @@ int main(int argc, char **argv)
         app.platformErrorHandler = std::move(handler);
     };
     host.rootReady = [&view] { view.show(); };
+    host.reportStartupMarks = reportFirstFrame;
 
     QLibrary library(appLibraryPath(dataDir));
     if (!library.load()) {

@@ -62,6 +62,18 @@ std::optional<EpgProgramme> EpgListing::nextAfter(const std::optional<EpgProgram
     return std::nullopt;
 }
 
+QList<EpgProgramme> EpgListing::upcoming(const QDateTime &now) const
+{
+    const std::optional<EpgProgramme> onAir = current(now);
+    const QDateTime after = onAir ? onAir->start : now;
+    QList<EpgProgramme> out;
+    for (const EpgProgramme &p : programmes) {
+        if (p.start > after)
+            out << p;
+    }
+    return out;
+}
+
 bool EpgListing::isStale(const QDateTime &now) const
 {
     const auto maxAge = programmes.isEmpty() ? maxAgeEmpty : maxAgeWithProgrammes;

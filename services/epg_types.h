@@ -53,6 +53,10 @@ struct EpgListing {
     std::optional<EpgProgramme> nextAfter(const std::optional<EpgProgramme> &programme,
                                           const QDateTime &now = QDateTime::currentDateTime()) const;
     bool isStale(const QDateTime &now = QDateTime::currentDateTime()) const;
+    // What follows: with a programme on air at `now`, every programme that
+    // starts after it; otherwise every one that starts after `now`. List
+    // order kept.
+    QList<EpgProgramme> upcoming(const QDateTime &now = QDateTime::currentDateTime()) const;
 
     bool operator==(const EpgListing &) const = default;
 };

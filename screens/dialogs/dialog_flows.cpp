@@ -133,6 +133,11 @@ void setAppExitRequest(AppExitRequest request)
     exitRequest() = std::move(request);
 }
 
+void requestAppExit(QObject *context)
+{
+    exitRequest()(context);
+}
+
 QCoro::Task<void> changeAccountPin(QObject *context, AppController *controller)
 {
     QCoro::Task<bool> asked = promptPlaylistPin(context, controller, std::nullopt, PinMode::changePin);

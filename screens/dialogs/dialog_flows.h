@@ -29,6 +29,9 @@ QCoro::Task<void> confirmExit(QObject *context, AppController *controller);
 // closed, which ends the runner's loop. Tests put a recorder in its place.
 using AppExitRequest = std::function<void(QObject *context)>;
 void setAppExitRequest(AppExitRequest request);
+// Asks the platform to close the app at once, without the exit dialog (the
+// back key of the stages that have nowhere to go back to).
+void requestAppExit(QObject *context);
 
 // The account PIN prompt of the settings dialog; its answer changes nothing.
 QCoro::Task<void> changeAccountPin(QObject *context, AppController *controller);

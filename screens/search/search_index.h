@@ -6,14 +6,19 @@
 // can run on a worker thread on copies of its input.
 
 #include "core/models.h"
+#include "core/stream_item_list.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 // One haystack per item: name, year, genre, number and the name of the
 // item's category (the first of `categories` with its id), joined by blanks.
-QStringList searchHaystack(const QList<StreamItem> &items, const QList<Category> &categories);
+QStringList searchHaystack(const StreamItemList &items, const QList<Category> &categories);
 
 // Lower-cased (locale-free), accents folded, Arabic marks dropped, every run
 // of anything but a-z, 0-9 and the Arabic block made one blank, trimmed.
@@ -46,8 +51,40 @@ inline constexpr int kSearchWorkerThreshold = 1500;
 bool matchesAllTokens(const QString &haystack, const QString &normalizedQuery);
 // The positions of the matching haystacks, at most kSearchHitsPerList.
 QList<int> matchScope(const QStringList &haystacks, const QString &normalizedQuery);
-// Normalises the query as typed, then matches each list.
-SearchPositions searchWorker(const QString &query, const SearchHaystacks &haystacks);
+
+// The normalised haystacks of one list, compactly: their UTF-8 one after the
+// other in one buffer, each ended by a line feed (which no normalised text
+// holds, so no match runs across two). `starts` has one entry per haystack
+// and one past the last. Built once per screen, then only read, from any
+// thread.
+struct SearchHaystackBuffer {
+    std::string text;
+    std::vector<quint32> starts{0};
+    qsizetype size() const { return qsizetype(starts.size()) - 1; }
+    std::string_view at(qsizetype i) const
+    {
+        return std::string_view(text).substr(starts[size_t(i)], starts[size_t(i) + 1] - starts[size_t(i)] - 1);
+    }
+};
+// Normalises the haystacks of `items` into a buffer. Large lists are cut into
+// parts normalised on `threads` threads at once.
+SearchHaystackBuffer buildHaystackBuffer(const StreamItemList &items, const QList<Category> &categories,
+                                         int threads = 1);
+// The threads a large index is built on: all cores but one, left to the GUI.
+int searchBuildThreads();
+// The same as matchScope over the texts: the first kSearchHitsPerList
+// positions in list order whose haystack holds every token. The longest
+// token is looked for first over the whole buffer (one fast substring scan);
+// the others only inside the haystacks it was found in.
+QList<int> matchScope(const SearchHaystackBuffer &haystacks, const QString &normalizedQuery);
+
+// The three lists' buffers of an index: immutable once built, handed to the
+// matching worker as they are (never written again, so never shared mutable).
+struct SearchHaystackBuffers {
+    SearchHaystackBuffer live, movies, series;
+};
+// The worker's body: normalises the query as typed, then matches each list.
+SearchPositions searchWorker(const QString &query, const SearchHaystackBuffers &haystacks);
 
 struct SearchHits {
     QList<StreamItem> live;
@@ -56,14 +93,22 @@ struct SearchHits {
     int total() const { return int(live.size() + movies.size() + series.size()); }
 };
 
-// The catalogue as it was when the index was built, with its normalised
-// haystacks parallel to each list.
+// What one query hands to the worker: the query as typed and the index's
+// buffers (shared, read-only).
+struct SearchWorkerMessage {
+    QString q;
+    std::shared_ptr<const SearchHaystackBuffers> haystacks;
+};
+
+// The catalogue as it was when the index was built (shared with the store,
+// never copied), with its normalised haystacks parallel to each list.
 struct SearchIndex {
-    QList<StreamItem> live;
-    QList<StreamItem> movies;
-    QList<StreamItem> series;
-    SearchHaystacks haystacks;
+    StreamItemList live;
+    StreamItemList movies;
+    StreamItemList series;
+    std::shared_ptr<const SearchHaystackBuffers> haystacks = std::make_shared<SearchHaystackBuffers>();
     int size() const { return int(live.size() + movies.size() + series.size()); }
+    SearchWorkerMessage workerMessage(const QString &query) const { return {query, haystacks}; }
 };
 
 // The items at the positions, in their order; positions outside a list are skipped.

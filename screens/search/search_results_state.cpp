@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -42,6 +43,36 @@ SearchJobRunner defaultSearchJobRunner() { return &runSearchJob; }
 SearchResultsState::SearchResultsState(std::shared_ptr<Clock> clock, SearchJobRunner runner, QObject *parent)
     : QObject(parent), m_clock(std::move(clock)), m_runner(std::move(runner)), m_debounce(m_clock->createTimer())
 {
+    const CatalogueKind kinds[] = {CatalogueKind::live, CatalogueKind::movie, CatalogueKind::series};
+    for (size_t i = 0; i < 3; ++i) {
+        m_listModels[i] = new StreamItemListModel(kinds[i], this);
+        m_hitModels[i] = new StreamItemFilterModel(this);
+        m_hitModels[i]->setSource(m_listModels[i]);
+    }
+    m_allRows = new SearchAllModel(m_hitModels[0], m_hitModels[1], m_hitModels[2], this);
+}
+
+void SearchResultsState::setUserState(AppSettings *settings, WatchHistoryStore *history)
+{
+    for (StreamItemListModel *model : m_listModels)
+        model->setUserState(settings, history);
+}
+
+void SearchResultsState::applyHits(const QString &query, const SearchPositions &positions)
+{
+    m_query = query;
+    if (m_index) {
+        m_hits = hitsFromIndices(*m_index, positions);
+        const QList<int> *lists[] = {&positions.live, &positions.movies, &positions.series};
+        for (size_t i = 0; i < 3; ++i)
+            m_hitModels[i]->setRows(std::vector<int>(lists[i]->begin(), lists[i]->end()));
+    } else {
+        m_hits = SearchHits();
+        for (StreamItemFilterModel *model : m_hitModels)
+            model->setRows({});
+    }
+    m_allRows->rebuild();
+    emit resultsChanged();
 }
 
 SearchResultsState::~SearchResultsState() { unmount(); }
@@ -61,10 +92,20 @@ void SearchResultsState::setScope(SearchScope scope)
     emit scopeChanged();
 }
 
-void SearchResultsState::setScopeIndex(int index)
+QString SearchResultsState::chipKey(int scope) const
 {
-    if (index >= int(SearchScope::all) && index <= int(SearchScope::series))
-        setScope(SearchScope(index));
+    switch (SearchScope(scope)) {
+    case SearchScope::all: return QStringLiteral("search_all");
+    case SearchScope::live: return QStringLiteral("search_live_tv");
+    case SearchScope::movie: return QStringLiteral("movies");
+    case SearchScope::series: return QStringLiteral("series");
+    }
+    return QString();
+}
+
+QString SearchResultsState::chipText(const QString &label, int count) const
+{
+    return count < 1 ? label : label + QStringLiteral("  ") + QString::number(count);
 }
 
 QString SearchResultsState::statusKey() const
@@ -88,29 +129,37 @@ void SearchResultsState::clear()
     m_debounce->stop();
     m_pending.reset();
     ++m_generation;
-    m_query.clear();
-    m_hits = SearchHits();
-    emit resultsChanged();
+    applyHits(QString(), {});
 }
 
 QCoro::Task<void> SearchResultsState::buildSearchIndex(SearchCatalogue catalogue)
 {
     QPointer<SearchResultsState> self(this);
-    auto haystacks = std::make_shared<SearchHaystacks>(SearchHaystacks{
-        searchHaystack(catalogue.live, catalogue.liveCategories),
-        searchHaystack(catalogue.movies, catalogue.movieCategories),
-        searchHaystack(catalogue.series, catalogue.seriesCategories)});
     const qsizetype total = catalogue.live.size() + catalogue.movies.size() + catalogue.series.size();
-    // The job works on its own copy of the texts and hands back new ones.
+    const bool onWorker = total >= kSearchWorkerThreshold;
+    // The job reads the lists (immutable, shared) and fills a record of its
+    // own that the GUI thread reads only once the job has finished. Even the
+    // haystacks are made there: for a large catalogue that alone would hold
+    // the GUI thread up for a frame or more.
+    auto built = std::make_shared<SearchHaystackBuffers>();
+    const SearchCatalogue input = catalogue;
+    const int threads = onWorker ? searchBuildThreads() : 1;
     // (Awaited through a named task: GCC 12 destroys temporaries inside a
     // co_await expression twice.)
-    QCoro::Task<void> normalised =
-        m_runner([haystacks] { *haystacks = normalizeHaystacks(std::move(*haystacks)); }, total >= kSearchWorkerThreshold);
+    QCoro::Task<void> normalised = m_runner(
+        [built, input, threads] {
+            built->live = buildHaystackBuffer(input.live, input.liveCategories, threads);
+            built->movies = buildHaystackBuffer(input.movies, input.movieCategories, threads);
+            built->series = buildHaystackBuffer(input.series, input.seriesCategories, threads);
+        },
+        onWorker);
     co_await std::move(normalised);
     if (!self || !self->m_mounted)
         co_return;
-    self->m_index = SearchIndex{std::move(catalogue.live), std::move(catalogue.movies), std::move(catalogue.series),
-                                std::move(*haystacks)};
+    self->m_index = SearchIndex{catalogue.live, catalogue.movies, catalogue.series, std::move(built)};
+    const StreamItemList *lists[] = {&catalogue.live, &catalogue.movies, &catalogue.series};
+    for (size_t i = 0; i < 3; ++i)
+        self->m_listModels[i]->setItems(*lists[i]);
     if (self->m_pending) {
         QCoro::Task<void> answer = self->runSearch(*self->m_pending);
         co_await std::move(answer);
@@ -123,11 +172,8 @@ QCoro::Task<void> SearchResultsState::runSearch(QString text)
     const quint64 generation = ++m_generation;
     if (normalizeSearchText(text).isEmpty()) {
         m_pending.reset();
-        if (current(generation)) {
-            m_query = text;
-            m_hits = SearchHits();
-            emit resultsChanged();
-        }
+        if (current(generation))
+            applyHits(text, {});
         co_return;
     }
     if (!m_index) {
@@ -137,16 +183,15 @@ QCoro::Task<void> SearchResultsState::runSearch(QString text)
     }
     m_pending.reset();
 
-    // The worker gets copies of the texts; the index itself stays here.
+    // The worker gets the query and the index's read-only buffers and hands
+    // back positions of its own.
     auto result = std::make_shared<SearchPositions>();
     const bool onWorker = m_index->size() >= kSearchWorkerThreshold;
-    SearchHaystacks haystacks = m_index->haystacks;
+    const SearchWorkerMessage message = m_index->workerMessage(text);
     QCoro::Task<void> matched =
-        m_runner([result, text, haystacks = std::move(haystacks)] { *result = searchWorker(text, haystacks); }, onWorker);
+        m_runner([result, message] { *result = searchWorker(message.q, *message.haystacks); }, onWorker);
     co_await std::move(matched);
     if (!self || !self->current(generation))
         co_return;
-    self->m_query = text;
-    self->m_hits = hitsFromIndices(*self->m_index, *result);
-    emit self->resultsChanged();
+    self->applyHits(text, *result);
 }

@@ -6,7 +6,10 @@
 // apply its result. Small catalogues are indexed and matched on the GUI
 // thread, large ones on a worker, each on copies of its input.
 
+#include "core/catalogue_models.h"
 #include "core/clock.h"
+#include "core/enums.h"
+#include "screens/search/search_all_model.h"
 #include "screens/search/search_index.h"
 
 #include <QCoro/QCoroTask>
@@ -14,17 +17,16 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
-// The results filter of the search screen.
-enum class SearchScope { all, live, movie, series };
 QString searchScopeText(SearchScope scope); // "SearchScope.all", ...
 
 // What the index is built from: the catalogue lists and their categories.
 struct SearchCatalogue {
-    QList<StreamItem> live, movies, series;
+    StreamItemList live, movies, series;
     QList<Category> liveCategories, movieCategories, seriesCategories;
 };
 
@@ -38,13 +40,21 @@ class SearchResultsState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the search screen")
     Q_PROPERTY(QString query READ query NOTIFY resultsChanged)
-    Q_PROPERTY(int scope READ scopeIndex WRITE setScopeIndex NOTIFY scopeChanged)
+    Q_PROPERTY(Enums::SearchScope scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(int liveCount READ liveCount NOTIFY resultsChanged)
     Q_PROPERTY(int movieCount READ movieCount NOTIFY resultsChanged)
     Q_PROPERTY(int seriesCount READ seriesCount NOTIFY resultsChanged)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY resultsChanged)
     Q_PROPERTY(bool queryEmpty READ queryEmpty NOTIFY resultsChanged)
     Q_PROPERTY(QString statusKey READ statusKey NOTIFY resultsChanged)
+    // The hits of each list as rows of list models over the index's lists
+    // (whose lock and progress roles follow the settings and the history).
+    // QML knows them by their base type.
+    Q_PROPERTY(QAbstractListModel *liveHits READ liveHits CONSTANT)
+    Q_PROPERTY(QAbstractListModel *movieHits READ movieHits CONSTANT)
+    Q_PROPERTY(QAbstractListModel *seriesHits READ seriesHits CONSTANT)
+    // The "all" scope's rows: headers, live rows and rows of four posters.
+    Q_PROPERTY(QAbstractListModel *allRows READ allRows CONSTANT)
 
 public:
     explicit SearchResultsState(std::shared_ptr<Clock> clock = Clock::system(),
@@ -54,16 +64,26 @@ public:
     const QString &query() const { return m_query; }
     SearchScope scope() const { return m_scope; }
     void setScope(SearchScope scope);
-    int scopeIndex() const { return int(m_scope); }
-    void setScopeIndex(int index);
     const SearchHits &hits() const { return m_hits; }
     int liveCount() const { return int(m_hits.live.size()); }
     int movieCount() const { return int(m_hits.movies.size()); }
     int seriesCount() const { return int(m_hits.series.size()); }
     int totalCount() const { return m_hits.total(); }
     bool queryEmpty() const { return normalizeSearchText(m_query).isEmpty(); }
+    // A scope chip's label key (the scope by number, as QML hands its enum
+    // values over) and its text: the label alone below one hit, else the
+    // label, two blanks and the count.
+    Q_INVOKABLE QString chipKey(int scope) const;
+    Q_INVOKABLE QString chipText(const QString &label, int count) const;
     // "search_empty" for an empty query, else "search_found" with hits, else "search_none".
     QString statusKey() const;
+
+    StreamItemFilterModel *liveHits() const { return m_hitModels[0]; }
+    StreamItemFilterModel *movieHits() const { return m_hitModels[1]; }
+    StreamItemFilterModel *seriesHits() const { return m_hitModels[2]; }
+    SearchAllModel *allRows() const { return m_allRows; }
+    // Where the hit models' lock and progress marks come from.
+    void setUserState(AppSettings *settings, WatchHistoryStore *history);
 
     quint64 generation() const { return m_generation; }
     const std::optional<SearchIndex> &index() const { return m_index; }
@@ -89,6 +109,7 @@ signals:
 
 private:
     bool current(quint64 generation) const { return m_mounted && generation == m_generation; }
+    void applyHits(const QString &query, const SearchPositions &positions);
 
     std::shared_ptr<Clock> m_clock;
     SearchJobRunner m_runner;
@@ -100,4 +121,7 @@ private:
     std::optional<QString> m_pending;
     SearchHits m_hits;
     bool m_mounted = true;
+    std::array<StreamItemListModel *, 3> m_listModels{};
+    std::array<StreamItemFilterModel *, 3> m_hitModels{};
+    SearchAllModel *m_allRows = nullptr;
 };

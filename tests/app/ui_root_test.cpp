@@ -148,23 +148,22 @@ TEST(UiRoot, LanguageAndPaletteFollowTheSettingsAndArabicMirrors)
     EXPECT_EQ(theme->paletteName(), "charcoal");
     EXPECT_EQ(theme->accent(), QColor(0, 255, 0));
 
-    QQuickItem *title = f.root()->findChild<QQuickItem *>("pageTitle");
-    ASSERT_TRUE(title);
-    const double ltrX = title->mapToScene(QPointF(0, 0)).x();
-    EXPECT_LT(ltrX, f.view.width() / 2);
+    // The home's live tile starts at the page padding on the left, and on
+    // the right once Arabic mirrors the page.
+    QQuickItem *tile = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tile = f.root()->findChild<QQuickItem *>("liveTile")) != nullptr; }));
+    EXPECT_NEAR(tile->mapToScene(QPointF(0, 0)).x(), 24, 1.0); // the page padding of an 800 px window
 
     runTask(f.state->controller()->settings()->setLanguage("ar"));
     EXPECT_TRUE(LanguageScope::forEngine(f.view.engine())->rtl());
     QTest::qWait(50);
-    title = f.root()->findChild<QQuickItem *>("pageTitle");
-    ASSERT_TRUE(title);
-    const double rtlRight = title->mapToScene(QPointF(title->width(), 0)).x();
-    EXPECT_GT(title->mapToScene(QPointF(0, 0)).x(), f.view.width() / 2);
-    EXPECT_NEAR(rtlRight, f.view.width() - 24, 1.0); // the page padding of an 800 px window, mirrored
+    const double rtlRight = tile->mapToScene(QPointF(tile->width(), 0)).x();
+    EXPECT_NEAR(rtlRight, f.view.width() - 24, 1.0);
+    EXPECT_GT(tile->mapToScene(QPointF(0, 0)).x(), 24 + 1.0);
 
     runTask(f.state->controller()->settings()->setLanguage("en"));
     QTest::qWait(50);
-    EXPECT_LT(f.root()->findChild<QQuickItem *>("pageTitle")->mapToScene(QPointF(0, 0)).x(), f.view.width() / 2);
+    EXPECT_NEAR(tile->mapToScene(QPointF(0, 0)).x(), 24, 1.0);
 }
 
 TEST(UiRoot, F12ReachesTheLogsDialogAlsoOverADialog)
@@ -213,7 +212,8 @@ TEST(UiRoot, ArrowsMoveTheFocusAndSpaceActivates)
             FocusableCard { objectName: "b"; x: 140; y: 20; width: 100; height: 60; onTapped: parent.taps++ }
             FocusableCard { objectName: "c"; x: 20; y: 100; width: 100; height: 60 }
         }', root)))"));
-    QTest::qWait(50);
+    // Until the push has ended the home's own cards still show beneath.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.eval("navigator.busy").toBool(); }));
     QQuickItem *grid = f.root()->findChild<QQuickItem *>("grid");
     ASSERT_TRUE(grid);
     auto card = [&](const char *name) { return grid->findChild<QQuickItem *>(QString::fromLatin1(name)); };

@@ -43,7 +43,7 @@ const char *const kUsedKeys[] = {
     "speed_toast", "start_over", "startup", "stay", "stream_unavailable", "streaming", "subtitles",
     "subtitles_toast", "swift_charcoal", "switching_playlist", "time_shift", "timeshift_toast", "tv_programs",
     "upcoming", "update_list", "upload_step_1", "upload_step_2", "upload_step_3", "upload_title", "version",
-    "visit_label", "watch_movie", "watch_season", "your_mac", "your_mac_address",
+    "visit_label", "watch_movie", "watch_season", "your_mac", "your_mac_address", "your_mac_date",
 };
 
 QSet<QString> placeholders(const QString &text)
@@ -59,7 +59,7 @@ QSet<QString> placeholders(const QString &text)
 
 TEST(UiLocalisation, EveryUsedKeyResolvesInEveryLanguage)
 {
-    ASSERT_EQ(std::size(kUsedKeys), 184u);
+    ASSERT_EQ(std::size(kUsedKeys), 185u);
     for (const LanguageOption &lang : supportedLanguages()) {
         for (const char *k : kUsedKeys) {
             const QString key = QString::fromLatin1(k);

@@ -129,7 +129,7 @@ TEST(EngineAdapter, CreatesThePlayerWithVerifiedTlsAndNetworkOnlyProtocols)
     const QString lavf = props.value("demuxer-lavf-o");
     EXPECT_TRUE(lavf.contains("protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto]")) << lavf.toStdString();
     EXPECT_FALSE(lavf.contains("file")) << lavf.toStdString();
-    EXPECT_EQ(h.adapter->subscriptionCount(), 8);
+    EXPECT_EQ(h.adapter->subscriptionCount(), 9); // eight notifications and the subtitle line
 }
 
 TEST(EngineOptions, HardwareDecodingNeedsADecoderDevice)

@@ -164,6 +164,38 @@ TEST_F(MpvPlayback, TracksAreListedAndSwitchable)
     EXPECT_TRUE(waitUntil([&] { return !engine->listSubtitleTracks().value(0).selected; }, 5000));
 }
 
+// The engine draws no subtitles itself: the chosen track's line reaches the
+// controller for the video view to draw, and goes when subtitles are turned
+// off and when playback stops.
+TEST_F(MpvPlayback, ChosenSubtitleLineReachesTheControllerAndGoesWhenOffOrStopped)
+{
+    const QString mkv = MediaFixtures::tracksMkv();
+    ASSERT_FALSE(mkv.isEmpty()) << MediaFixtures::lastError().toStdString();
+    server.setRoute(QStringLiteral("/movie/u/p/8.mkv"), MediaRoute::serveFile(mkv, "video/x-matroska"));
+    makeController();
+    StreamItem movie = live(server.url(QStringLiteral("/movie/u/p/8.mkv")));
+    movie.type = QStringLiteral("movie");
+    runTask(controller->playItem(movie, {.containerExtension = QStringLiteral("mkv")}));
+    EngineAdapter *engine = controller->engine();
+    ASSERT_TRUE(waitUntil([&] { return engine->listSubtitleTracks().size() == 1; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return controller->playback()->status() == PlayerStatus::playing; }, 10000));
+
+    runTask(engine->selectSubtitleTrack(engine->listSubtitleTracks().value(0)));
+    EXPECT_TRUE(waitUntil([&] { return controller->subtitleText() == QLatin1String("Hello"); }, 5000))
+        << controller->subtitleText().toStdString();
+    runTask(engine->selectSubtitleTrack(std::nullopt));
+    EXPECT_TRUE(waitUntil([&] { return controller->subtitleText().isEmpty(); }, 5000))
+        << controller->subtitleText().toStdString();
+
+    runTask(engine->selectSubtitleTrack(engine->listSubtitleTracks().value(0)));
+    ASSERT_TRUE(waitUntil([&] { return !controller->subtitleText().isEmpty(); }, 5000));
+    runTask(controller->stopPlayback());
+    EXPECT_TRUE(controller->subtitleText().isEmpty());
+    // Nothing late from the engine brings it back.
+    spinFor(300);
+    EXPECT_TRUE(controller->subtitleText().isEmpty()) << controller->subtitleText().toStdString();
+}
+
 struct FaultCase {
     const char *name;
     std::function<void(MediaServer &, const QString &ts)> arrange;

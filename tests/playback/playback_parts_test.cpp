@@ -279,3 +279,46 @@ TEST(VideoSurfacePart, AHandOverWaitsItsPausesOnTheInjectedClock)
     EXPECT_EQ(frames->asked, 4);
     runTask(std::move(handOver));
 }
+
+// The subtitle line travels from the player through the adapter to the
+// session on its own narrow signal, and never outlives its file.
+TEST(PlaybackSessionPart, SubtitleLineFollowsThePlayerAndGoesAtEndOfFileAndOnStop)
+{
+    Parts p;
+    StreamItem movie = item("movie", "7");
+    ASSERT_TRUE(p.play(movie));
+    struct Step {
+        const char *name;
+        std::function<void(Parts &)> act;
+        QString shown;
+        int lineSignals;
+        bool lineOnly; // only a subtitle line changed: no broad notification
+    };
+    const Step steps[] = {
+        {"a line", [](Parts &q) { q.player->raiseSubtitleText(QStringLiteral("Hello")); }, "Hello", 1, true},
+        {"the same line again", [](Parts &q) { q.player->raiseSubtitleText(QStringLiteral("Hello")); }, "Hello", 0, true},
+        {"two lines, markup kept as text",
+         [](Parts &q) { q.player->raiseSubtitleText(QStringLiteral("<i>One</i>\nTwo")); }, "<i>One</i>\nTwo", 1, true},
+        {"end of file", [](Parts &q) { q.player->raiseCompleted(true); }, "", 1, false},
+        {"a line of the next file", [](Parts &q) { q.player->raiseSubtitleText(QStringLiteral("World")); }, "World", 1, true},
+        {"stop", [](Parts &q) { runTask(q.session->stopPlayback()); }, "", 1, false},
+        {"a line after a new open", [](Parts &q) {
+             q.play(item("movie", "8"));
+             q.player->raiseSubtitleText(QStringLiteral("Again"));
+         }, "Again", 1, false},
+        {"another file opens over it", [](Parts &q) { q.play(item("movie", "9")); }, "", 1, false},
+    };
+    for (const Step &s : steps) {
+        int lineSignals = 0, notified = 0;
+        const auto a = QObject::connect(p.session.get(), &PlaybackSession::subtitleTextChanged, [&] { ++lineSignals; });
+        const auto b = QObject::connect(p.session.get(), &PlaybackSession::notified, [&] { ++notified; });
+        s.act(p);
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        EXPECT_EQ(p.session->subtitleText(), s.shown) << s.name;
+        EXPECT_EQ(p.session->engine()->subtitleText(), s.shown) << s.name;
+        EXPECT_EQ(lineSignals, s.lineSignals) << s.name;
+        if (s.lineOnly)
+            EXPECT_EQ(notified, 0) << s.name << ": a subtitle line alone rebuilds no screen";
+    }
+}

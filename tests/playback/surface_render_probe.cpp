@@ -5,8 +5,13 @@
 //   surface_render_probe VIDEO item  - the texture item on its own libmpv handle
 //   surface_render_probe VIDEO view  - NativePlayerView on an app controller's
 //                                      player; then the place is switched away
+//   surface_render_probe VIDEO view SUBTITLES
+//                                    - the same, and first the subtitle file is
+//                                      chosen, then subtitles are turned off
 //
-// Prints "pixel R G B" (and "inactive R G B" in view mode) and exits 0 when
+// Prints "pixel R G B" (and "inactive R G B" in view mode; with subtitles
+// "subtitle-on N" and "subtitle-off N", the white pixels of the band where
+// the view draws the line) and exits 0 when
 // the picture arrived, 2 when it did not, 3 when libmpv is missing. It also
 // prints "render-thread-waits" with the libmpv calls that wait for the
 // player's core and were made on the thread that draws (after it made the
@@ -139,6 +144,37 @@ QColor waitForColour(QQuickView &view, const std::function<bool(const QColor &)>
     return last;
 }
 
+// White pixels in the band above the view's bottom margin, where the
+// subtitle line is drawn.
+int whiteInSubtitleBand(QQuickView &view)
+{
+    const QImage shot = view.grabWindow();
+    if (shot.isNull())
+        return -1;
+    int count = 0;
+    for (int y = std::max(0, shot.height() - 24 - 50); y < shot.height() - 24; ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            count += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+        }
+    return count;
+}
+
+int waitForWhite(QQuickView &view, const std::function<bool(int)> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int last = -1;
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+        last = whiteInSubtitleBand(view);
+        if (done(last))
+            break;
+    }
+    return last;
+}
+
 QQuickItem *load(QQuickView &view, const QByteArray &qml)
 {
     QQmlComponent component(view.engine());
@@ -197,7 +233,7 @@ int runItemMode(const QString &video)
     return isPicture(colour) ? 0 : 2;
 }
 
-int runViewMode(const QString &video)
+int runViewMode(const QString &video, const QString &subtitles)
 {
     QTemporaryDir dir;
     PrefsStore prefs(dir.filePath(QStringLiteral("prefs.json")));
@@ -233,6 +269,15 @@ int runViewMode(const QString &video)
     });
     std::printf("pixel %d %d %d\n", colour.red(), colour.green(), colour.blue());
 
+    if (!subtitles.isEmpty()) {
+        // The engine draws no subtitles: the view draws the chosen track's
+        // line, and nothing once subtitles are off.
+        player->command({QStringLiteral("sub-add"), subtitles, QStringLiteral("select")});
+        std::printf("subtitle-on %d\n", waitForWhite(*view, [](int n) { return n > 20; }, 10000));
+        player->setProperty(QStringLiteral("sid"), QStringLiteral("no"));
+        std::printf("subtitle-off %d\n", waitForWhite(*view, [](int n) { return n == 0; }, 5000));
+    }
+
     // Another place takes the picture: this one draws black.
     controller->setPlayerSurface(PlayerSurface::browse);
     const QColor after = waitForColour(
@@ -266,7 +311,8 @@ int main(int argc, char **argv)
     }
     RenderThreadWatch::install();
     const QString video = QString::fromLocal8Bit(argv[1]);
-    const int code = qstrcmp(argv[2], "view") == 0 ? runViewMode(video) : runItemMode(video);
+    const QString subtitles = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const int code = qstrcmp(argv[2], "view") == 0 ? runViewMode(video, subtitles) : runItemMode(video);
     RenderThreadWatch::report();
     return code;
 }

@@ -91,7 +91,7 @@ TEST(SurfaceRender, DrawsARealDecodedFrameThroughTheRenderContext)
         QString out;
         int exitCode = -1;
     };
-    auto runProbe = [&](const QString &mode) {
+    auto runProbe = [&](const QString &mode, const QString &subtitles = {}) {
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), x.display);
@@ -107,7 +107,10 @@ TEST(SurfaceRender, DrawsARealDecodedFrameThroughTheRenderContext)
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
         probe.setProcessEnvironment(env);
-        probe.start(QStringLiteral(SURFACE_RENDER_PROBE), {clip, mode});
+        QStringList args{clip, mode};
+        if (!subtitles.isEmpty())
+            args << subtitles;
+        probe.start(QStringLiteral(SURFACE_RENDER_PROBE), args);
         Run run;
         if (!probe.waitForStarted(10000) || !probe.waitForFinished(60000))
             return run;
@@ -151,4 +154,24 @@ TEST(SurfaceRender, DrawsARealDecodedFrameThroughTheRenderContext)
     const QColor inactive = colourAfter(view.out, QStringLiteral("inactive"));
     ASSERT_TRUE(inactive.isValid()) << view.out.toStdString();
     EXPECT_LT(inactive.red() + inactive.green() + inactive.blue(), 30) << view.out.toStdString();
+
+    // A subtitle track chosen: the view draws its line (white) over the
+    // picture; with subtitles off, nothing.
+    const QString srt = dir.filePath(QStringLiteral("red.srt"));
+    QFile subs(srt);
+    ASSERT_TRUE(subs.open(QIODevice::WriteOnly));
+    subs.write("1\n00:00:00,000 --> 00:00:04,000\nHELLO WORLD\n");
+    subs.close();
+    const Run subtitled = runProbe(QStringLiteral("view"), srt);
+    ASSERT_EQ(subtitled.exitCode, 0) << subtitled.out.toStdString();
+    auto numberAfter = [](const QString &out, const QString &label) {
+        for (const QString &line : out.split(QLatin1Char('\n'))) {
+            const QStringList w = line.trimmed().split(QLatin1Char(' '));
+            if (w.size() == 2 && w.at(0) == label)
+                return w.at(1).toInt();
+        }
+        return -1;
+    };
+    EXPECT_GT(numberAfter(subtitled.out, QStringLiteral("subtitle-on")), 20) << subtitled.out.toStdString();
+    EXPECT_EQ(numberAfter(subtitled.out, QStringLiteral("subtitle-off")), 0) << subtitled.out.toStdString();
 }

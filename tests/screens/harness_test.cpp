@@ -17,7 +17,7 @@ TEST(ScreenHarness, LoadsAModuleScreenWithItsModelAndFollowsTheLanguage)
     ScopedPrefs prefs;
     AppController controller{AppControllerDeps{}};
     ScreenView v;
-    ASSERT_TRUE(v.load(QUrl(QStringLiteral("qrc:/Tarvelion/screens/MaintenanceScreen.qml")),
+    ASSERT_TRUE(v.load(QUrl(QStringLiteral("qrc:/Tarvelion/screens/stages/MaintenanceScreen.qml")),
                        {{QStringLiteral("controller"), QVariant::fromValue(&controller)}}))
         << qPrintable(v.error());
     QQuickItem *title = v.item(QStringLiteral("pageTitle"));
@@ -69,7 +69,7 @@ QCoro::Task<void> pushAndRecord(QObject *context, QQmlComponent *page, bool *sho
 TEST(ScreenHarness, APushedPageIsAwaitedUntilItIsPopped)
 {
     ScreenView v(QSize(400, 200));
-    ASSERT_TRUE(v.loadPage(QUrl(QStringLiteral("qrc:/Tarvelion/screens/MaintenanceScreen.qml")),
+    ASSERT_TRUE(v.loadPage(QUrl(QStringLiteral("qrc:/Tarvelion/screens/stages/MaintenanceScreen.qml")),
                            {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(nullptr)}}))
         << qPrintable(v.error());
     EXPECT_EQ(v.pageDepth(), 1);

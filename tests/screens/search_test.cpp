@@ -5,6 +5,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoro/QCoroSignal>
+#include <QAbstractItemModelTester>
 #include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -57,6 +58,9 @@ TEST(SearchIndex, NormalisingIgnoresTheProcessLocale)
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     EXPECT_EQ(normalizeSearchText(QStringLiteral("TITANIC")), QStringLiteral("titanic"));
+    EXPECT_EQ(normalizeSearchText(QStringLiteral("İSTANBUL ıı")), QStringLiteral("istanbul ii"));
+    EXPECT_EQ(matchScope(QStringList{normalizeSearchText(QStringLiteral("DIZI"))}, QStringLiteral("dizi")),
+              QList<int>{0});
     QLocale::setDefault(saved);
 }
 
@@ -87,7 +91,7 @@ TEST(SearchIndex, HaystackHoldsTheCategoryNameAndMatchingStopsAtEighty)
     items[0].genre = "Drama";
     items[0].num = "12";
     const QList<Category> categories{{"7", "Sports"}, {"7", "Shadowed"}, {"", "Empty id"}};
-    const QStringList haystacks = searchHaystack(items, categories);
+    const QStringList haystacks = searchHaystack(StreamItemList(items), categories);
     EXPECT_EQ(haystacks, QStringList({"Channel One 2020 Drama 12 Sports", "Other    ", "Orphan    "}));
     const QStringList normalised = normalizeHaystacks({haystacks, {}, {}}).live;
     EXPECT_EQ(matchScope(normalised, QStringLiteral("sports")), QList<int>({0}));
@@ -101,10 +105,66 @@ TEST(SearchIndex, HaystackHoldsTheCategoryNameAndMatchingStopsAtEighty)
     EXPECT_EQ(hits.last(), 79);
 }
 
+namespace {
+
+// Titles as providers write them: accents, Arabic with marks, years, quality
+// tags, country prefixes, punctuation; category names that hold words too.
+QList<StreamItem> mixedTitles(int count, quint32 seed)
+{
+    const QStringList words{"news", "sport", "Crème", "Brûlée", "Straße", "Ærø", "Łódź", "HD+", "FHD", "(2020)",
+                            "UK:", "ÇAĞRI", "مُسَلْسَل", "أفلام", "مســلسل", "Café", "night", "sports", "Ñandú", "4K",
+                            "|AR|", "Die", "Stadt", "family", "drama", "İstanbul", "kids", "2019", "the", ""};
+    QList<StreamItem> items;
+    quint32 x = seed;
+    auto next = [&x] { x = x * 1664525u + 1013904223u; return x >> 8; };
+    for (int i = 0; i < count; ++i) {
+        StreamItem it;
+        it.id = QString::number(i);
+        const int n = int(next() % 4) + 1;
+        for (int w = 0; w < n; ++w)
+            it.name += (w ? QStringLiteral(" ") : QString()) + words[int(next() % words.size())];
+        if (next() % 3 == 0)
+            it.year = QString::number(1990 + next() % 35);
+        if (next() % 4 == 0)
+            it.genre = words[int(next() % words.size())];
+        it.num = next() % 2 ? QString::number(i) : QString();
+        it.categoryId = QString::number(next() % 6);
+        items << it;
+    }
+    return items;
+}
+
+} // namespace
+
+TEST(SearchIndex, TheBufferMatcherAnswersAsTheTextMatcher)
+{
+    const QList<StreamItem> items = mixedTitles(6000, 7);
+    const QList<Category> categories{{"0", "Sports"}, {"1", "Actualités"}, {"2", "أخبار"}, {"3", "Kids & Family"}};
+    const StreamItemList list(items);
+    const QStringList reference = normalizeHaystacks({searchHaystack(list, categories), {}, {}}).live;
+    const SearchHaystackBuffer one = buildHaystackBuffer(list, categories, 1);
+    const SearchHaystackBuffer parts = buildHaystackBuffer(list, categories, 4);
+    ASSERT_EQ(one.size(), reference.size());
+    EXPECT_EQ(parts.text, one.text);
+    EXPECT_EQ(parts.starts, one.starts);
+    for (qsizetype i = 0; i < reference.size(); i += 97)
+        EXPECT_EQ(QString::fromUtf8(one.at(i).data(), qsizetype(one.at(i).size())), reference[i]) << i;
+
+    const char *queries[] = {"news", "new", "sport news", "news sport", "creme", "brulee cafe", "strasse", "aero",
+                             "od", "hd", "2020 hd", "مسلسل", "أفلام", "actualites", "kids family", "istanbul",
+                             "zzz", "a", "s", "s t", "ndu", "night 4k the", "2019 drama", "cagri", "e e e"};
+    for (const char *q : queries) {
+        const QString normalised = normalizeSearchText(QString::fromUtf8(q));
+        EXPECT_EQ(matchScope(one, normalised), matchScope(reference, normalised)) << q;
+    }
+    EXPECT_TRUE(matchScope(one, QString()).isEmpty());
+    EXPECT_TRUE(matchScope(SearchHaystackBuffer(), QStringLiteral("news")).isEmpty());
+}
+
 TEST(SearchIndex, HitsFromPositionsSkipThoseOutsideTheList)
 {
     SearchIndex index;
-    index.movies = {item("a"), item("b"), item("c")};
+    index.movies = StreamItemList{item("a"), item("b"), item("c")};
     const SearchHits hits = hitsFromIndices(index, {{5}, {2, -1, 0, 3}, {}});
     EXPECT_TRUE(hits.live.isEmpty());
     ASSERT_EQ(hits.movies.size(), 2);
@@ -156,13 +216,17 @@ struct ScriptedRunner {
 
 SearchCatalogue catalogueOf(int live, int movies, int series)
 {
-    SearchCatalogue c;
+    QList<StreamItem> l, m, s;
     for (int i = 0; i < live; ++i)
-        c.live << item(QStringLiteral("news channel %1").arg(i), {}, "live");
+        l << item(QStringLiteral("news channel %1").arg(i), {}, "live");
     for (int i = 0; i < movies; ++i)
-        c.movies << item(QStringLiteral("movie %1").arg(i));
+        m << item(QStringLiteral("movie %1").arg(i));
     for (int i = 0; i < series; ++i)
-        c.series << item(QStringLiteral("series %1").arg(i), {}, "series");
+        s << item(QStringLiteral("series %1").arg(i), {}, "series");
+    SearchCatalogue c;
+    c.live = StreamItemList(l);
+    c.movies = StreamItemList(m);
+    c.series = StreamItemList(s);
     return c;
 }
 
@@ -274,6 +338,40 @@ TEST(SearchResults, StatusAndScope)
     EXPECT_EQ(state.movieCount(), 2);
     EXPECT_EQ(state.statusKey(), "search_found");
     EXPECT_EQ(searchScopeText(state.scope()), "SearchScope.live");
+}
+
+TEST(SearchResults, TheAllScopeListsHeadersLiveRowsAndRowsOfFourPosters)
+{
+    ScriptedRunner runner;
+    SearchResultsState state(std::make_shared<FakeClock>(), runner.runner());
+    QAbstractItemModelTester tester(state.allRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    runTask(state.buildSearchIndex(catalogueOf(2, 9, 0)));
+    struct Case {
+        const char *query;
+        // kind (0 header, 1 live, 2 posters), scope, first hit row, count
+        QList<std::array<int, 4>> rows;
+    };
+    const Case cases[] = {
+        {"channel", {{0, 1, 0, 2}, {1, 1, 0, 1}, {1, 1, 1, 1}}},
+        {"movie", {{0, 2, 0, 9}, {2, 2, 0, 4}, {2, 2, 4, 4}, {2, 2, 8, 1}}},
+        {"zzz", {}},
+    };
+    SearchAllModel *model = state.allRows();
+    for (const Case &c : cases) {
+        runTask(state.runSearch(QString::fromLatin1(c.query)));
+        QList<std::array<int, 4>> rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex i = model->index(r);
+            rows.push_back({i.data(SearchAllModel::KindRole).toInt(), i.data(SearchAllModel::ScopeRole).toInt(),
+                            i.data(SearchAllModel::HitRowRole).toInt(), i.data(SearchAllModel::CountRole).toInt()});
+        }
+        EXPECT_EQ(rows, c.rows) << c.query;
+    }
+    runTask(state.runSearch("movie"));
+    const QVariantList cards = model->index(3).data(SearchAllModel::CardsRole).toList();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0].toMap().value("name").toString(), "movie 8");
+    EXPECT_EQ(cards[0].toMap().value("hitRow").toInt(), 8);
 }
 
 #include "search_test.moc"

@@ -1,13 +1,18 @@
-// Playlist selection at the backend and the switch from one playlist to
-// another against the fake backend.
+// The device's playlists against the fake backend: the records read from
+// the backend's playlist objects, the selection call and its replies (with a
+// second origin to fail over to), and the switch from one playlist to
+// another on the controller, end to end with the fake provider and a
+// scripted player.
 
 #include "app/app_controller.h"
+#include "app/provider_playback_services.h"
 #include "core/app_settings.h"
 #include "core/build_settings.h"
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
 #include "services/origin_manager.h"
 #include "tests/services/backend_test_util.h"
+#include "tests/support/fake_media_player.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/test_support.h"
 
@@ -17,28 +22,30 @@
 
 namespace {
 
+const QString kDevice = QStringLiteral("02:00:00:00:00:0A");
+
 class FixedDeviceId : public DeviceIdSource {
 public:
-    QCoro::Task<QString> resolveDeviceId() override { co_return QStringLiteral("02:00:00:00:00:0A"); }
+    QCoro::Task<QString> resolveDeviceId() override { co_return kDevice; }
 };
 
-
-class PlaylistSwitch : public ::testing::Test {
+// Two fake origins (127.0.0.1 first, 127.0.0.2 to fail over to) with the
+// device paths configured; the build settings and the origin state are put
+// back afterwards.
+class TwoOrigins : public ::testing::Test {
 protected:
     ScopedPrefs prefs;
     BuildSettings saved = BuildSettings::current();
-    FakeBackend server;
-    std::unique_ptr<FakeProvider> provider;
-    QTemporaryDir dir;
-    std::shared_ptr<ApiClient> api;
-    std::unique_ptr<AppController> controller;
+    FakeBackend one;
+    FakeBackend two;
 
     void SetUp() override
     {
-        ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
+        ASSERT_TRUE(one.listen(QStringLiteral("127.0.0.1")));
+        ASSERT_TRUE(two.listen(QStringLiteral("127.0.0.2")));
         BuildSettings s = saved;
-        s.defaultBackendUrl = server.baseUrl();
-        s.secondOriginUrl.clear();
+        s.defaultBackendUrl = one.baseUrl();
+        s.secondOriginUrl = two.baseUrl();
         s.thirdOriginUrl.clear();
         s.deviceRegisterPath = QStringLiteral("/register/");
         s.devicePlaylistsPath = QStringLiteral("/playlists/");
@@ -47,98 +54,329 @@ protected:
         s.radioDirectoryPath = QStringLiteral("/radios");
         BuildSettings::set(s);
         OriginManager::instance().resetForTesting();
+    }
 
-        provider = std::make_unique<FakeProvider>(server, s.providerApiPath, s.radioDirectoryPath);
+    void TearDown() override
+    {
+        BuildSettings::set(saved);
+        OriginManager::instance().resetForTesting();
+    }
+};
+
+using DevicePlaylists = TwoOrigins;
+
+TEST_F(DevicePlaylists, RecordsFromTheBackendsObjects)
+{
+    struct Case {
+        const char *object;
+        const char *id;
+        const char *title;
+        const char *pin;
+        const char *host;
+        bool active;
+        bool isProtected;
+        const char *username;
+        const char *password;
+    };
+    const Case cases[] = {
+        // titles: "name" when there is no "title", upper-cased; none at all gives the id upper-cased; an
+        // empty one gives the id as it is
+        {R"({"id":"a1","name":"My List"})", "a1", "MY LIST", "8142", "", false, false, "", ""},
+        {R"({"id":"b2","label":"sport"})", "b2", "SPORT", "8142", "", false, false, "", ""},
+        {R"({"id":"c3"})", "c3", "C3", "8142", "", false, false, "", ""},
+        {R"({"id":"d4","title":"","name":"ignored"})", "d4", "d4", "8142", "", false, false, "", ""},
+        // ids: a numeric "playlist_id" is its decimal text
+        {R"({"playlist_id":42,"title":"x"})", "42", "X", "8142", "", false, false, "", ""},
+        // the PIN falls back to the provider password, and is text even when a number
+        {R"({"id":"e5","password":"s3cret","username":"joe"})", "e5", "E5", "s3cret", "", false, false, "joe",
+         "s3cret"},
+        {R"({"id":"f6","pin":1234,"pass":"pw","user":"ann"})", "f6", "F6", "1234", "", false, false, "ann", "pw"},
+        // host forms: no scheme, "www." and a port; the text null; a full URL with a path; blanks
+        {R"({"id":"g7","host":"www.example.com:8080"})", "g7", "G7", "8142", "example.com", false, false, "", ""},
+        {R"({"id":"h8","host":"null","server":"other.example"})", "h8", "H8", "8142", "", false, false, "", ""},
+        {R"({"id":"i9","portal":"http://www.www.tv.example:81/c/"})", "i9", "I9", "8142", "www.tv.example", false,
+         false, "", ""},
+        {R"({"id":"j10","dns":"  line.example  "})", "j10", "J10", "8142", "line.example", false, false, "", ""},
+        // loose flags
+        {R"({"id":"k11","is_active":"1","need_pin":"true"})", "k11", "K11", "8142", "", true, true, "", ""},
+        {R"({"id":"l12","is_primary":true,"locked":1,"password_protect":false})", "l12", "L12", "8142", "", true,
+         true, "", ""},
+        {R"({"id":"m13","is_active":"yes","locked":"TRUE"})", "m13", "M13", "8142", "", false, false, "", ""},
+    };
+    QByteArray list = "[\"not an object\", 7, {\"title\":\"no id\"}";
+    for (const Case &c : cases)
+        list += ',' + QByteArray(c.object);
+    list += ']';
+    one.routePrefix("GET", QStringLiteral("/playlists/"), FakeReply::json("{\"playlists\":" + list + "}"));
+
+    ApiClient api;
+    const QList<DevicePlaylist> got = runTask(api.fetchDevicePlaylists(kDevice));
+    ASSERT_EQ(got.size(), qsizetype(std::size(cases))) << "entries without an id or not objects are dropped";
+    for (int i = 0; i < got.size(); ++i) {
+        const Case &c = cases[i];
+        const DevicePlaylist &p = got[i];
+        SCOPED_TRACE(c.object);
+        EXPECT_EQ(p.id, QString::fromUtf8(c.id));
+        EXPECT_EQ(p.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(p.pin, QString::fromUtf8(c.pin));
+        EXPECT_EQ(p.host, QString::fromUtf8(c.host));
+        EXPECT_EQ(p.active, c.active);
+        EXPECT_EQ(p.isProtected, c.isProtected);
+        EXPECT_EQ(p.username, QString::fromUtf8(c.username));
+        EXPECT_EQ(p.password, QString::fromUtf8(c.password));
+    }
+    ASSERT_EQ(one.requestCount(), 1);
+    EXPECT_EQ(one.requests().first().path, QStringLiteral("/playlists/") + kDevice);
+}
+
+TEST_F(DevicePlaylists, SelectionReplies)
+{
+    struct Case {
+        const char *what;
+        FakeReply first;  // the current origin's answer
+        FakeReply second; // the other origin's, after a failover
+        const char *failure; // nullptr: success
+        int requestsToSecond;
+    };
+    const Case cases[] = {
+        {"status 500 on both origins", FakeReply::json(R"({"ok":true})", 500), FakeReply::json("{}", 500),
+         "playlist select failed (500)", 1},
+        {"status 502, then 200 after the failover", FakeReply::empty(502), FakeReply::json(R"({"ok":true})"), nullptr,
+         1},
+        {"status 404 (no failover)", FakeReply::empty(404), FakeReply::json("{}"), "playlist select failed (404)", 0},
+        {"empty 200 body", FakeReply::text("  \n"), FakeReply::json("{}"), nullptr, 0},
+        {"ok false without a message", FakeReply::json(R"({"ok":false})"), FakeReply::json("{}"),
+         "playlist select failed", 0},
+        {"success false with an error", FakeReply::json(R"({"success":false,"error":"no such playlist"})"),
+         FakeReply::json("{}"), "no such playlist", 0},
+        {"ok false with a message", FakeReply::json(R"({"ok":false,"message":"locked"})"), FakeReply::json("{}"),
+         "locked", 0},
+        {"error wins over message", FakeReply::json(R"({"ok":false,"message":"m","error":"e"})"),
+         FakeReply::json("{}"), "e", 0},
+        {"success as the text false", FakeReply::json(R"({"success":"false"})"), FakeReply::json("{}"), nullptr, 0},
+        {"ok as the number 0", FakeReply::json(R"({"ok":0})"), FakeReply::json("{}"), nullptr, 0},
+        {"not an object", FakeReply::json("[1,2]"), FakeReply::json("{}"), nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OriginManager::instance().resetForTesting();
+        one.clearRoutes();
+        two.clearRoutes();
+        one.clearRequests();
+        two.clearRequests();
+        one.route("POST", QStringLiteral("/select"), c.first);
+        two.route("POST", QStringLiteral("/select"), c.second);
+        ApiClient api;
+        const std::optional<std::string> failure =
+            backend_test::errorOf(api.selectPlaylist(kDevice, QStringLiteral("p2")));
+        if (c.failure)
+            EXPECT_EQ(failure.value_or("(none)"), std::string(c.failure));
+        else
+            EXPECT_FALSE(failure.has_value()) << *failure;
+        ASSERT_EQ(one.requestsTo(QStringLiteral("/select")).size(), 1);
+        EXPECT_EQ(two.requestsTo(QStringLiteral("/select")).size(), c.requestsToSecond);
+        const FakeRequest sent = one.requestsTo(QStringLiteral("/select")).first();
+        EXPECT_EQ(sent.body, QByteArray(R"({"mac":"02:00:00:00:00:0A","playlist_id":"p2"})"));
+        EXPECT_EQ(sent.header("x-device-id"), kDevice.toUtf8());
+        EXPECT_EQ(sent.header("Content-Type"), QByteArray("application/json"));
+        if (c.requestsToSecond)
+            EXPECT_EQ(two.requestsTo(QStringLiteral("/select")).first().body, sent.body) << "the same body again";
+    }
+}
+
+// A controller on the fake backend and provider, with a scripted player,
+// loaded with the first of two playlists.
+class PlaylistSwitch : public TwoOrigins {
+protected:
+    std::unique_ptr<FakeProvider> provider;
+    QTemporaryDir dir;
+    std::shared_ptr<ApiClient> api;
+    std::unique_ptr<AppController> controller;
+    FakeMediaPlayer *player = nullptr;
+    // The device status when the switch's reload registers the device.
+    std::optional<DeviceStatus> statusAtReload;
+    bool secondSelected = false;
+
+    static QByteArray accountReply(bool secondActive)
+    {
+        return QByteArray(R"({"status":"ACTIVE","device_key":"4711","playlists":[)")
+               + (secondActive ? R"({"id":"p2","name":"Two","username":"second","password":"pw2","is_active":true},
+                                   {"id":"p1","name":"One","username":"first","password":"pw1"},)"
+                               : R"({"id":"p1","name":"One","username":"first","password":"pw1","is_active":true},
+                                   {"id":"p2","name":"Two","username":"second","password":"pw2"},)")
+               + R"({"id":"p3","name":"Bare"}]})";
+    }
+
+    void SetUp() override
+    {
+        TwoOrigins::SetUp();
+        provider = std::make_unique<FakeProvider>(one, QStringLiteral("/player_api.php"), QStringLiteral("/radios"));
         CatalogueShape shape;
-        shape.liveCount = 0; // nothing to start playing after a switch
+        shape.liveCount = 5;
         shape.movieCount = 7;
         shape.seriesCount = 3;
         provider->setCatalogue(shape);
         provider->setAccount(QStringLiteral("first"), QStringLiteral("pw1"));
-        server.routePrefix("*", s.deviceRegisterPath, FakeReply::json(R"j({"status":"ACTIVE","playlists":[
-            {"id":"p1","name":"One","username":"first","password":"pw1","is_active":true},
-            {"id":"p2","name":"Two","username":"second","password":"pw2"}]})j"));
+        // The backend names the stored playlist active, as the real one does.
+        one.routePrefix("*", QStringLiteral("/register/"), [this](const FakeRequest &request) {
+            if (controller && request.method == "POST" && !statusAtReload && secondSelected)
+                statusAtReload = controller->deviceStatus();
+            return FakeReply::json(accountReply(secondSelected));
+        });
 
         api = std::make_shared<ApiClient>();
         AppControllerDeps deps;
         deps.deviceId = std::make_shared<FixedDeviceId>();
         deps.backend = api;
         deps.catalogue = std::make_shared<ProviderCatalogueLoader>(api, dir.filePath(QStringLiteral("none.json")));
+        deps.playback = std::make_shared<ProviderPlaybackServices>(api);
+        deps.mediaPlayer = [this]() -> std::unique_ptr<MediaPlayer> {
+            auto p = std::make_unique<FakeMediaPlayer>();
+            player = p.get();
+            return p;
+        };
         controller = std::make_unique<AppController>(deps);
         runTask(controller->refresh());
         ASSERT_EQ(controller->vodItems().size(), 7);
+        ASSERT_EQ(controller->devicePlaylists().size(), 3);
     }
 
     void TearDown() override
     {
         controller.reset();
         api->close();
-        BuildSettings::set(saved);
-        OriginManager::instance().resetForTesting();
+        TwoOrigins::TearDown();
     }
 
-    DevicePlaylist second() const { return controller->devicePlaylists().value(1); }
+    DevicePlaylist playlist(const QString &id) const
+    {
+        for (const DevicePlaylist &p : controller->devicePlaylists()) {
+            if (p.id == id)
+                return p;
+        }
+        return {};
+    }
+
+    // The selection answers `reply`; the backend then names the second
+    // playlist and the provider takes its account.
+    void acceptSelection(const FakeReply &reply)
+    {
+        one.route("POST", QStringLiteral("/select"), [this, reply](const FakeRequest &) {
+            secondSelected = true;
+            provider->setAccount(QStringLiteral("second"), QStringLiteral("pw2"));
+            return reply;
+        });
+    }
 };
 
-TEST_F(PlaylistSwitch, SelectReplies)
+TEST_F(PlaylistSwitch, EndToEnd)
 {
+    acceptSelection(FakeReply::json(R"({"ok":true})"));
+    provider->clearLog();
+    one.clearRequests();
+
+    EXPECT_FALSE(backend_test::errorOf(controller->switchPlaylist(playlist(QStringLiteral("p2")))).has_value());
+
+    // The selection, then the stored choice and the reload with it.
+    const QList<FakeRequest> selects = one.requestsTo(QStringLiteral("/select"));
+    ASSERT_EQ(selects.size(), 1);
+    EXPECT_EQ(selects[0].body, QByteArray(R"({"mac":"02:00:00:00:00:0A","playlist_id":"p2"})"));
+    EXPECT_EQ(controller->settings()->playlist(), QStringLiteral("p2"));
+    QStringList order;
+    QByteArray reloadBody;
+    for (const FakeRequest &r : one.requests()) {
+        if (r.path == QLatin1String("/select") || r.path.startsWith(QLatin1String("/register/")))
+            order << r.path.section(QLatin1Char('/'), 1, 1);
+        if (order.size() == 2 && reloadBody.isEmpty())
+            reloadBody = r.body;
+    }
+    EXPECT_TRUE(reloadBody.contains(R"("playlist_id":"p2")")) << reloadBody.toStdString();
+    EXPECT_EQ(order.value(0), QStringLiteral("select")) << order.join(',').toStdString();
+    EXPECT_EQ(order.value(1), QStringLiteral("register")) << order.join(',').toStdString();
+
+    // The six catalogue calls, each with the new playlist's credentials.
+    EXPECT_EQ(provider->actions(), (QStringList{"get_live_categories", "get_live_streams", "get_vod_categories",
+                                                "get_vod_streams", "get_series_categories", "get_series"}));
+    EXPECT_TRUE(provider->violations().isEmpty()) << provider->violations().join('\n').toStdString();
+    EXPECT_EQ(controller->deviceStatus().username, QStringLiteral("second"));
+    EXPECT_EQ(controller->deviceStatus().playlistName, QStringLiteral("Two"));
+    ASSERT_EQ(controller->devicePlaylists().size(), 3);
+    EXPECT_TRUE(controller->devicePlaylists()[0].active);
+    EXPECT_EQ(controller->devicePlaylists()[0].id, QStringLiteral("p2"));
+
+    // The first live channel plays, on the new account, from the live list.
+    ASSERT_TRUE(player);
+    ASSERT_FALSE(controller->liveItems().isEmpty());
+    const StreamItem first = controller->liveItems().first();
+    ASSERT_TRUE(controller->currentItem().has_value());
+    EXPECT_EQ(controller->currentItem()->id, first.id);
+    const QStringList loads = player->commands().filter(QStringLiteral("loadfile"));
+    ASSERT_EQ(loads.size(), 1);
+    EXPECT_TRUE(loads[0].contains(QStringLiteral("/live/second/pw2/") + first.id + QStringLiteral(".ts")))
+        << loads[0].toStdString();
+    EXPECT_EQ(controller->zapList().size(), controller->liveItems().size());
+}
+
+TEST_F(PlaylistSwitch, CredentialsCarriedIntoTheReload)
+{
+    // What the status holds when the reload after the selection registers
+    // the device: the chosen playlist's credentials (the current ones where
+    // it has none), then whatever the selection reply names.
     struct Case {
         const char *what;
+        const char *playlist;
         FakeReply reply;
-        const char *failure; // nullptr: success
+        const char *username;
+        const char *password;
+        const char *name;
     };
     const Case cases[] = {
-        {"status 500", FakeReply::json(R"j({"ok":true})j", 500), "playlist select failed (500)"},
-        {"status 404", FakeReply::empty(404), "playlist select failed (404)"},
-        {"empty body", FakeReply::text("  \n"), nullptr},
-        {"ok false, no text", FakeReply::json(R"j({"ok":false})j"), "playlist select failed"},
-        {"success false with error", FakeReply::json(R"j({"success":false,"error":"no such playlist"})j"),
-         "no such playlist"},
-        {"ok false with message", FakeReply::json(R"j({"ok":false,"message":"locked"})j"), "locked"},
-        {"success as the text false", FakeReply::json(R"j({"success":"false"})j"), nullptr},
-        {"not an object", FakeReply::json("[1,2]"), nullptr},
+        {"empty 200 body", "p2", FakeReply::text(""), "second", "pw2", "TWO"},
+        {"a reply carrying only a user", "p2", FakeReply::json(R"({"user":"u9"})"), "u9", "pw2", "TWO"},
+        {"a reply carrying only a pass", "p2", FakeReply::json(R"({"pass":"p7","title":"Seven"})"), "second", "p7",
+         "Seven"},
+        {"a reply with both and a name", "p2",
+         FakeReply::json(R"({"username":"u1","password":"p1","name":"Named","title":"no"})"), "u1", "p1", "Named"},
+        {"a playlist without credentials keeps the current ones", "p3", FakeReply::json("{}"), "first", "pw1",
+         "BARE"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        server.route("POST", QStringLiteral("/select"), c.reply);
-        const std::optional<std::string> failure = backend_test::errorOf(api->selectPlaylist(QStringLiteral("AA"), QStringLiteral("p2")));
-        if (c.failure)
-            EXPECT_EQ(failure.value_or("(none)"), std::string(c.failure));
-        else
-            EXPECT_FALSE(failure.has_value()) << *failure;
+        runTask(controller->settings()->setPlaylistId(QString()));
+        secondSelected = false;
+        provider->setAccount(QStringLiteral("first"), QStringLiteral("pw1"));
+        runTask(controller->refresh());
+        ASSERT_EQ(controller->deviceStatus().username, QStringLiteral("first"));
+        statusAtReload.reset();
+        acceptSelection(c.reply);
+
+        const std::optional<std::string> failure =
+            backend_test::errorOf(controller->switchPlaylist(playlist(QString::fromUtf8(c.playlist))));
+        EXPECT_FALSE(failure.has_value()) << *failure;
+        ASSERT_TRUE(statusAtReload.has_value());
+        EXPECT_EQ(statusAtReload->username, QString::fromUtf8(c.username));
+        EXPECT_EQ(statusAtReload->password, QString::fromUtf8(c.password));
+        EXPECT_EQ(statusAtReload->playlistName, QString::fromUtf8(c.name));
     }
-    const FakeRequest last = server.requestsTo(QStringLiteral("/select")).last();
-    EXPECT_EQ(last.body, QByteArray(R"j({"mac":"AA","playlist_id":"p2"})j"));
-    EXPECT_EQ(last.header("x-device-id"), QByteArray("AA"));
-}
-
-TEST_F(PlaylistSwitch, SwitchUsesTheChosenPlaylistsCredentials)
-{
-    server.route("POST", QStringLiteral("/select"), FakeReply::json(R"j({"ok":true,"user":"second"})j"));
-    // The backend now names the second playlist first.
-    server.routePrefix("*", QStringLiteral("/register/"), FakeReply::json(R"j({"status":"ACTIVE","playlists":[
-        {"id":"p2","name":"Two","username":"second","password":"pw2","is_active":true}]})j"));
-    provider->setAccount(QStringLiteral("second"), QStringLiteral("pw2"));
-    provider->clearLog();
-
-    EXPECT_FALSE(backend_test::errorOf(controller->switchPlaylist(second())).has_value());
-    EXPECT_EQ(controller->settings()->playlist(), QStringLiteral("p2"));
-    EXPECT_EQ(controller->deviceStatus().username, QStringLiteral("second"));
-    EXPECT_EQ(controller->vodItems().size(), 7);
-    EXPECT_TRUE(provider->violations().isEmpty()) << provider->violations().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PlaylistSwitch, RefusedSelectionReloadsTheStoredPlaylistAndRethrows)
 {
-    server.route("POST", QStringLiteral("/select"), FakeReply::json("{}", 503));
-    const std::optional<std::string> failure = backend_test::errorOf(controller->switchPlaylist(second()));
-    EXPECT_EQ(failure.value_or("(none)"), "playlist select failed (503)");
+    one.route("POST", QStringLiteral("/select"), FakeReply::json(R"({"ok":false})"));
+    provider->clearLog();
+    const std::optional<std::string> failure =
+        backend_test::errorOf(controller->switchPlaylist(playlist(QStringLiteral("p2"))));
+    EXPECT_EQ(failure.value_or("(none)"), "playlist select failed");
     EXPECT_TRUE(controller->settings()->playlist().isEmpty());
-    // Reloaded for the first playlist again, with its credentials.
+    // Reloaded for the first playlist again, with its credentials: the old
+    // catalogue is back and the first playlist is marked again.
     EXPECT_EQ(controller->deviceStatus().username, QStringLiteral("first"));
     EXPECT_EQ(controller->vodItems().size(), 7);
-    ASSERT_EQ(controller->devicePlaylists().size(), 2);
+    EXPECT_EQ(controller->liveItems().size(), 5);
+    EXPECT_TRUE(provider->violations().isEmpty()) << provider->violations().join('\n').toStdString();
+    ASSERT_EQ(controller->devicePlaylists().size(), 3);
     EXPECT_TRUE(controller->devicePlaylists()[0].active);
+    EXPECT_FALSE(controller->devicePlaylists()[1].active);
 }
 
 TEST_F(PlaylistSwitch, ClearCatalogueKeepsRadiosAndPlaylists)
@@ -146,12 +384,38 @@ TEST_F(PlaylistSwitch, ClearCatalogueKeepsRadiosAndPlaylists)
     StreamItem radio;
     radio.id = QStringLiteral("r");
     controller->setRadios({radio});
+    controller->setCurrentItem(controller->liveItems().first());
     controller->clearCatalogue();
-    EXPECT_TRUE(controller->vodItems().isEmpty() && controller->seriesItems().isEmpty()
-                && controller->vodCategories().isEmpty());
+    EXPECT_TRUE(controller->liveItems().isEmpty() && controller->vodItems().isEmpty()
+                && controller->seriesItems().isEmpty() && controller->liveCategories().isEmpty()
+                && controller->vodCategories().isEmpty() && controller->seriesCategories().isEmpty());
     EXPECT_FALSE(controller->currentItem().has_value());
+    EXPECT_TRUE(controller->zapList().isEmpty());
+    EXPECT_EQ(controller->zapIndex(), 0);
     EXPECT_EQ(controller->radios().size(), 1);
-    EXPECT_EQ(controller->devicePlaylists().size(), 2);
+    EXPECT_EQ(controller->devicePlaylists().size(), 3);
+}
+
+TEST_F(PlaylistSwitch, AccountRefreshRereadsStatusAndPlaylistsOnly)
+{
+    secondSelected = true;
+    provider->clearLog();
+    runTask(controller->refreshDeviceAccount());
+    EXPECT_EQ(controller->devicePlaylists()[0].id, QStringLiteral("p2"));
+    EXPECT_EQ(controller->deviceStatus().deviceKey, QStringLiteral("4711"));
+    EXPECT_TRUE(provider->actions().isEmpty()) << "the catalogue is not reloaded";
+
+    // Registration unreachable: the playlists come from the list call, the
+    // status stays.
+    one.routePrefix("*", QStringLiteral("/register/"), FakeReply::drop());
+    two.routePrefix("*", QStringLiteral("/register/"), FakeReply::drop());
+    const QByteArray listed = R"({"playlists":[{"id":"z9","name":"Listed"}]})";
+    one.routePrefix("GET", QStringLiteral("/playlists/"), FakeReply::json(listed));
+    two.routePrefix("GET", QStringLiteral("/playlists/"), FakeReply::json(listed));
+    runTask(controller->refreshDeviceAccount());
+    ASSERT_EQ(controller->devicePlaylists().size(), 1);
+    EXPECT_EQ(controller->devicePlaylists()[0].id, QStringLiteral("z9"));
+    EXPECT_EQ(controller->deviceStatus().deviceKey, QStringLiteral("4711"));
 }
 
 } // namespace

@@ -48,6 +48,11 @@ public:
         snapshot.subtitleTracks = subtitle;
         emit tracksChanged(audio, subtitle);
     }
+    void raiseSubtitleText(const QString &text)
+    {
+        snapshot.subtitleText = text;
+        emit subtitleTextChanged(text);
+    }
     void raiseVideoSize(int w, int h)
     {
         snapshot.videoWidth = w;

@@ -11,6 +11,7 @@
 #include "catalogue_generator.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_provider.h"
+#include "tests/support/media_fixtures.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -149,6 +150,12 @@ int main(int argc, char **argv)
         return FakeReply::json("{\"playlists\":" + playlistsJson() + "}");
     });
     server.route("POST", kSelectPath, FakeReply::json(R"j({"ok":true,"username":"demo","password":"demo-pass"})j"));
+    // Every live channel plays one two-minute test stream (made with
+    // ffmpeg on first start; without ffmpeg the channels answer 404 and the
+    // app keeps reconnecting, as it would to a dead channel).
+    const QString liveStream = MediaFixtures::liveTs(120);
+    if (!liveStream.isEmpty())
+        server.routePrefix("GET", QStringLiteral("/live/"), FakeReply::file(liveStream, "video/mp2t"));
 
     QTextStream out(stdout);
     QObject::connect(&server, &FakeBackend::requestReceived, &server, [&out](const FakeRequest &request) {
