@@ -1,10 +1,10 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Tarvelion
 
 // The details screen's large poster: rounded, with a drop shadow; a movie
-// mark when there is no artwork or it fails.
+// mark when there is no artwork or it fails. (Not a bound file: its fallback
+// is instantiated by the artwork's Loader, outside this file's context.)
 Item {
     id: hero
     property string url: ""
@@ -29,7 +29,7 @@ Item {
         anchors.fill: parent
         layer.enabled: hero.shaders
         layer.effect: OpacityMask {
-            maskSource: Rectangle { width: body.width; height: body.height; radius: 10; visible: false }
+            maskSource: Rectangle { width: body.width; height: body.height; radius: 10; visible: false } // qmllint disable unqualified
         }
 
         Rectangle {

@@ -44,6 +44,10 @@ Q_ENUM_NS(TvBtnKind)
 // The results filter of the search screen.
 enum class SearchScope { all, live, movie, series };
 Q_ENUM_NS(SearchScope)
+
+// The answer of the resume prompt.
+enum class ResumeChoice { resume, startOver };
+Q_ENUM_NS(ResumeChoice)
 } // namespace Enums
 
 using Enums::AspectMode;
@@ -52,5 +56,6 @@ using Enums::PlayerEngine;
 using Enums::PlayerStatus;
 using Enums::PlayerSurface;
 using Enums::SearchScope;
+using Enums::ResumeChoice;
 using Enums::TrackKind;
 using Enums::TvBtnKind;

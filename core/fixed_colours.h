@@ -35,6 +35,11 @@ constexpr QRgb connectedText = 0xFF6EE7B7; // the text of that mark
 constexpr QRgb connectedFill = 0xE0081A12; // the fill of that mark
 constexpr QRgb avatarCore = 0xFF0B0F19;    // the dark disc inside a playlist avatar
 constexpr QRgb switchingVeil = 0xE005080E; // the page cover while a playlist switch runs
+constexpr QRgb radioPage = 0xFF0B0F19;     // the radio screen's dark page
+constexpr QRgb radioHint = 0xFFB8C4D8;     // the radio screen's grey-blue texts
+constexpr QRgb radioGold = 0xFFFFE7A3;     // the radio screen's volume and detail line
+constexpr QRgb ringAmber = 0xFFF5C15C;     // the station ring's amber and glow
+constexpr QRgb ringBlue = 0xFF1B4F8A;      // the station ring's blue and glow
 } // namespace UiColours
 
 // The WCAG contrast ratio of two opaque colours (1 to 21).
@@ -69,6 +74,11 @@ class FixedColours : public QObject {
     Q_PROPERTY(QColor connectedFill READ connectedFill CONSTANT)
     Q_PROPERTY(QColor avatarCore READ avatarCore CONSTANT)
     Q_PROPERTY(QColor switchingVeil READ switchingVeil CONSTANT)
+    Q_PROPERTY(QColor radioPage READ radioPage CONSTANT)
+    Q_PROPERTY(QColor radioHint READ radioHint CONSTANT)
+    Q_PROPERTY(QColor radioGold READ radioGold CONSTANT)
+    Q_PROPERTY(QColor ringAmber READ ringAmber CONSTANT)
+    Q_PROPERTY(QColor ringBlue READ ringBlue CONSTANT)
 
 public:
     using QObject::QObject;
@@ -95,6 +105,11 @@ public:
     static QColor connectedFill() { return QColor::fromRgba(UiColours::connectedFill); }
     static QColor avatarCore() { return QColor::fromRgba(UiColours::avatarCore); }
     static QColor switchingVeil() { return QColor::fromRgba(UiColours::switchingVeil); }
+    static QColor radioPage() { return QColor::fromRgba(UiColours::radioPage); }
+    static QColor radioHint() { return QColor::fromRgba(UiColours::radioHint); }
+    static QColor radioGold() { return QColor::fromRgba(UiColours::radioGold); }
+    static QColor ringAmber() { return QColor::fromRgba(UiColours::ringAmber); }
+    static QColor ringBlue() { return QColor::fromRgba(UiColours::ringBlue); }
 
     // `colour` with its alpha scaled by `opacity` (a palette colour "at 60 %").
     Q_INVOKABLE QColor withOpacity(const QColor &colour, double opacity) const;

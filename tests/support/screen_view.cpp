@@ -63,8 +63,10 @@ bool ScreenView::loadQml(const QByteArray &qml, const QVariantMap &initialProper
 
 bool ScreenView::loadPage(const QUrl &source, const QVariantMap &initialProperties)
 {
-    if (!loadQml("import QtQuick\nimport QtQuick.Controls\n"
-                 "StackView { objectName: \"navigator\"; focus: true }"))
+    // Mirrored for Arabic as the root view mirrors its pages.
+    if (!loadQml("import QtQuick\nimport QtQuick.Controls\nimport Tarvelion\n"
+                 "StackView { objectName: \"navigator\"; focus: true;"
+                 " LayoutMirroring.enabled: LanguageScope.rtl; LayoutMirroring.childrenInherit: true }"))
         return false;
     PageNavigator::forEngine(m_view.engine())->setStack(m_root);
     QQmlComponent *page = dialogComponent(m_root, source);
