@@ -6,9 +6,9 @@
 #include "core/build_settings.h"
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
-#include "services/origin_manager.h"
 #include "tests/services/backend_test_util.h"
 #include "tests/support/fake_provider.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <QTemporaryDir>
@@ -25,8 +25,8 @@ public:
 
 class PlaylistSwitch : public ::testing::Test {
 protected:
+    ScopedBuildSettings settings;
     ScopedPrefs prefs;
-    BuildSettings saved = BuildSettings::current();
     FakeBackend server;
     std::unique_ptr<FakeProvider> provider;
     QTemporaryDir dir;
@@ -36,17 +36,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
-        BuildSettings s = saved;
-        s.defaultBackendUrl = server.baseUrl();
-        s.secondOriginUrl.clear();
-        s.thirdOriginUrl.clear();
-        s.deviceRegisterPath = QStringLiteral("/register/");
-        s.devicePlaylistsPath = QStringLiteral("/playlists/");
-        s.playlistSelectPath = QStringLiteral("/select");
-        s.providerApiPath = QStringLiteral("/player_api.php");
-        s.radioDirectoryPath = QStringLiteral("/radios");
-        BuildSettings::set(s);
-        OriginManager::instance().resetForTesting();
+        settings.onlyOrigin(server.baseUrl(), [](BuildSettings &s) {
+            s.deviceRegisterPath = QStringLiteral("/register/");
+            s.devicePlaylistsPath = QStringLiteral("/playlists/");
+            s.playlistSelectPath = QStringLiteral("/select");
+            s.providerApiPath = QStringLiteral("/player_api.php");
+            s.radioDirectoryPath = QStringLiteral("/radios");
+        });
+        const BuildSettings &s = BuildSettings::current();
 
         provider = std::make_unique<FakeProvider>(server, s.providerApiPath, s.radioDirectoryPath);
         CatalogueShape shape;
@@ -73,8 +70,6 @@ protected:
     {
         controller.reset();
         api->close();
-        BuildSettings::set(saved);
-        OriginManager::instance().resetForTesting();
     }
 
     DevicePlaylist second() const { return controller->devicePlaylists().value(1); }
