@@ -112,8 +112,11 @@ void DialogHost::popupClosed(QObject *popup, bool hasValue, const QVariant &valu
         if (hasValue)
             handle->m_value = value.isNull() ? QVariant() : value;
         emit openCountChanged();
+        // The flow awaiting the handle deletes it once it has resumed: the
+        // resumption is a queued call on the handle, and a handle deleted
+        // before that call is delivered (a flush of deferred deletes comes
+        // first) would leave the flow suspended for good.
         emit handle->finished();
-        handle->deleteLater();
         return;
     }
 }
@@ -144,7 +147,9 @@ QCoro::Task<std::optional<QVariant>> showAppDialog(QObject *context, QQmlCompone
     }
     if (!handle)
         co_return std::nullopt;
-    co_return handle->value();
+    const std::optional<QVariant> value = handle->value();
+    handle->deleteLater();
+    co_return value;
 }
 
 QQmlComponent *dialogComponent(QObject *context, const QUrl &url)
