@@ -240,6 +240,17 @@ public:
     // Notifies listeners (screens rebuild on it).
     void notify() { emit changed(); }
 
+    // ---- browse ----
+    // The live channels of the recent ids, newest first; ids the catalogue no
+    // longer lists are skipped (app/app_controller_browse.cpp).
+    QList<StreamItem> recentLiveChannels() const;
+    // "movie": the movies with a resume point, "series": the series of the
+    // episodes with one (each in the watch history's order), else empty.
+    QList<StreamItem> continueWatching(const QString &kind) const;
+    // The same as rows of the live, movie or series list (one pass each).
+    std::vector<int> recentLiveRows() const;
+    std::vector<int> continueWatchingRows(const QString &kind) const;
+
 signals:
     void changed();
 
