@@ -113,7 +113,7 @@ QQuickItem *PageNavigator::push(QQmlComponent *page, const QVariantMap &properti
         warn(QStringLiteral("page %1 failed to build: %2").arg(page->url().toString(), result.toString()));
         return nullptr;
     }
-    qCDebug(lcComponents) << "page pushed:" << page->url().toString() << "depth" << depth();
+    qCDebug(lcComponents).noquote() << "page pushed:" << page->url().toString() << "depth" << depth();
     return item;
 }
 

@@ -41,7 +41,7 @@ void CatalogueStore::setItems(CatalogueKind kind, StreamItemList items, Category
     const size_t bytes = items.bytesHeld();
     m_models[size_t(kind)]->setItems(std::move(items));
     emit itemsReplaced(kind);
-    qCDebug(lcCore).nospace() << catalogueKindName(kind) << ": " << count << " items (" << bytes
+    qCDebug(lcCore).nospace().noquote() << catalogueKindName(kind) << ": " << count << " items (" << bytes
                               << " bytes) in the model, reset in " << stopwatch.elapsed() << " ms";
 }
 

@@ -130,7 +130,7 @@ QCoro::Task<CataloguePart> ProviderCatalogueLoader::loadPart(CatalogueStep step,
         throw std::runtime_error(result.error.toStdString());
     const qsizetype entries =
         isCategoryStep(step) ? result.part.categories.size() : qsizetype(result.part.items.size());
-    qCDebug(lcServices).nospace() << catalogueAction(step) << ": " << body.size() << " bytes in " << fetchMs
+    qCDebug(lcServices).nospace().noquote() << catalogueAction(step) << ": " << body.size() << " bytes in " << fetchMs
                                   << " ms, " << entries << " entries parsed in " << stopwatch.elapsed() << " ms";
     co_return std::move(result.part);
 }
