@@ -2,10 +2,13 @@
 
 #include "app/app_controller.h"
 
+#include "app/app_logging.h"
 #include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/crash_log.h"
 #include "services/provider_credentials.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -47,6 +50,8 @@ QCoro::Task<void> AppController::loadCatalogue(bool reset, quint64 generation)
         co_return;
 
     const ProviderCredentials creds = providerCredentials(m_deviceStatus);
+    QElapsedTimer stopwatch;
+    stopwatch.start();
     std::exception_ptr failure;
     try {
         // One action at a time, each list stored as soon as it is parsed, so
@@ -57,6 +62,8 @@ QCoro::Task<void> AppController::loadCatalogue(bool reset, quint64 generation)
                 co_return;
             storeCataloguePart(std::move(part));
         }
+        qCDebug(lcApp).nospace() << "catalogue loaded in " << stopwatch.elapsed() << " ms: " << liveItems().size()
+                                 << " live, " << vodItems().size() << " movies, " << seriesItems().size() << " series";
         if (reset) {
             const StreamItemList &live = liveItems();
             setCurrentItem(live.isEmpty() ? std::nullopt : std::optional<StreamItem>(live.first()));

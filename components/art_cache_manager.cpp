@@ -241,7 +241,10 @@ void ArtCacheManager::enforceEntryLimit()
         auto oldest = std::min_element(m_index.keyValueBegin(), m_index.keyValueEnd(), [](const auto &a, const auto &b) {
             return a.second.lastUsedMs < b.second.lastUsedMs;
         });
-        dropEntry((*oldest).first);
+        // A copy: the key inside the index goes with the entry, and the
+        // file is named by it after that.
+        const QString key = (*oldest).first;
+        dropEntry(key);
     }
 }
 

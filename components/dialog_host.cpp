@@ -112,6 +112,10 @@ void DialogHost::popupClosed(QObject *popup, bool hasValue, const QVariant &valu
         if (hasValue)
             handle->m_value = value.isNull() ? QVariant() : value;
         emit openCountChanged();
+        // A flow awaiting the handle deletes it once it has resumed: the
+        // resumption is a queued call on the handle, and a handle deleted
+        // before that call is delivered (a flush of deferred deletes comes
+        // first) would leave the flow suspended for good.
         emit handle->finished();
         if (!handle->awaited)
             handle->deleteLater();

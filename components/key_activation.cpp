@@ -4,7 +4,7 @@
 
 OneShotTimerFactory &oneShotTimerFactory()
 {
-    static OneShotTimerFactory factory = [] { return std::make_unique<QtOneShotTimer>(); };
+    static OneShotTimerFactory factory = [] { return std::make_unique<ClockOneShotTimer>(); };
     return factory;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// A cancellable one-shot timer. The views use Qt's timer; tests drive the
-// state machines with a manual clock instead of sleeping.
+// A cancellable one-shot timer. The views use the system clock's timer; tests
+// drive the state machines with a fake clock instead of sleeping.
 
 #include "core/clock.h"
 
@@ -17,20 +17,27 @@ public:
     virtual bool isActive() const = 0;
 };
 
-// The real timer: the clock's own precise timer, one shot.
-class QtOneShotTimer : public OneShotTimer {
+// A one-shot timer on a clock's own timer: the system clock's precise timer
+// in the app, a fake clock in tests.
+class ClockOneShotTimer : public OneShotTimer {
 public:
-    QtOneShotTimer() : m_timer(Clock::system()->createTimer()) {}
+    explicit ClockOneShotTimer(std::shared_ptr<Clock> clock = Clock::system())
+        : m_clock(std::move(clock)), m_timer(m_clock->createTimer())
+    {
+    }
     void start(int ms, std::function<void()> onFire) override { m_timer->start(ms, std::move(onFire)); }
     void cancel() override { m_timer->stop(); }
     bool isActive() const override { return m_timer->isActive(); }
 
 private:
+    // Held so that the clock outlives its timer.
+    std::shared_ptr<Clock> m_clock;
     std::unique_ptr<Timer> m_timer;
 };
 
 using OneShotTimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;
 
-// The factory the views use (Qt timers unless a test installs another).
+// The factory the views use (the system clock's timers unless a test installs
+// another).
 OneShotTimerFactory &oneShotTimerFactory();
 inline std::unique_ptr<OneShotTimer> makeOneShotTimer() { return oneShotTimerFactory()(); }

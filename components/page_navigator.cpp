@@ -1,5 +1,6 @@
 #include "components/page_navigator.h"
 
+#include "components/components_logging.h"
 #include "components/dialog_host.h"
 #include "core/app_log.h"
 #include "core/guarded_task.h"
@@ -118,6 +119,7 @@ QQuickItem *PageNavigator::push(QQmlComponent *page, const QVariantMap &properti
         warn(QStringLiteral("page %1 failed to build: %2").arg(page->url().toString(), result.toString()));
         return nullptr;
     }
+    qCDebug(lcComponents).noquote() << "page pushed:" << page->url().toString() << "depth" << depth();
     return item;
 }
 
@@ -131,6 +133,7 @@ bool PageNavigator::pop()
     QJSValue stack = engine->newQObject(m_stack);
     QJSEngine::setObjectOwnership(m_stack, QJSEngine::CppOwnership);
     stack.property(QStringLiteral("pop")).callWithInstance(stack);
+    qCDebug(lcComponents) << "page popped: depth" << depth();
     return true;
 }
 

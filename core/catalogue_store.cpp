@@ -1,5 +1,9 @@
 #include "core/catalogue_store.h"
 
+#include "core/core_logging.h"
+
+#include <QElapsedTimer>
+
 CatalogueStore::CatalogueStore(QObject *parent) : QObject(parent)
 {
     for (CatalogueKind kind : {CatalogueKind::live, CatalogueKind::movie, CatalogueKind::series, CatalogueKind::radio})
@@ -29,8 +33,16 @@ void CatalogueStore::setItems(CatalogueKind kind, StreamItemList items, Category
     // The index first, so that anyone reacting to the model's reset finds
     // the new list's index.
     m_indexes[size_t(kind)] = std::move(index);
+    // The views attached to the model rebuild during its reset: the time
+    // shows what a catalogue swap costs the GUI thread.
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    const qsizetype count = items.size();
+    const size_t bytes = items.bytesHeld();
     m_models[size_t(kind)]->setItems(std::move(items));
     emit itemsReplaced(kind);
+    qCDebug(lcCore).nospace().noquote() << catalogueKindName(kind) << ": " << count << " items (" << bytes
+                              << " bytes) in the model, reset in " << stopwatch.elapsed() << " ms";
 }
 
 void CatalogueStore::clearCatalogue()

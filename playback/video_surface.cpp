@@ -4,6 +4,7 @@
 #include "playback/keep_awake.h"
 #include "playback/mpv_media_player.h"
 #include "playback/native_player_view.h"
+#include "playback/playback_logging.h"
 #include "playback/player_surface.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ void VideoSurface::setSurface(PlayerSurface surface)
     if (m_surface == surface)
         return;
     ++m_token; // a hand-over still waiting must not undo this
+    qCDebug(lcPlayback) << "player surface:" << m_surface << "->" << surface;
     m_surface = surface;
     emit surfaceChanged();
 }

@@ -5,8 +5,10 @@
 #include "services/provider_parse.h"
 #include "services/radio_builtin.h"
 #include "services/radio_parse.h"
+#include "services/services_logging.h"
 
 #include <QCoro/QCoroFuture>
+#include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
@@ -103,7 +105,10 @@ QCoro::Task<CataloguePart> ProviderCatalogueLoader::loadPart(CatalogueStep step,
 {
     std::shared_ptr<ApiClient> api = m_api;
     std::shared_ptr<Reader> reader = m_reader;
+    QElapsedTimer stopwatch;
+    stopwatch.start();
     const QByteArray body = co_await api->fetchListUtf8(catalogueAction(step), creds.password, creds.userName);
+    const qint64 fetchMs = stopwatch.restart();
     // The worker keeps the reader alive on its own, so a loader dropped
     // meanwhile leaves nothing dangling.
     QFuture<WorkerResult> parsing = QtConcurrent::run([reader, step, body]() -> WorkerResult {
@@ -123,6 +128,10 @@ QCoro::Task<CataloguePart> ProviderCatalogueLoader::loadPart(CatalogueStep step,
     WorkerResult result = co_await parsing;
     if (!result.error.isEmpty())
         throw std::runtime_error(result.error.toStdString());
+    const qsizetype entries =
+        isCategoryStep(step) ? result.part.categories.size() : qsizetype(result.part.items.size());
+    qCDebug(lcServices).nospace().noquote() << catalogueAction(step) << ": " << body.size() << " bytes in " << fetchMs
+                                  << " ms, " << entries << " entries parsed in " << stopwatch.elapsed() << " ms";
     co_return std::move(result.part);
 }
 

@@ -1,5 +1,5 @@
 #include "app/app_controller.h"
-#include "tests/app/fake_services.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/test_support.h"
 
 #include "core/prefs_store.h"

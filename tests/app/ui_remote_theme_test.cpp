@@ -9,8 +9,8 @@
 #include "core/prefs_store.h"
 #include "core/remote_theme.h"
 #include "app/remote_theme_source.h"
-#include "services/origin_manager.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +26,9 @@ class RemoteThemeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved = BuildSettings::current();
-        OriginManager::instance().resetForTesting();
         ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
-        BuildSettings s = m_saved;
-        s.defaultBackendUrl = server.baseUrl();
-        s.secondOriginUrl.clear();
-        s.thirdOriginUrl.clear();
-        s.remoteThemePath = QStringLiteral("/api/theme");
-        BuildSettings::set(s);
+        buildSettings.onlyOrigin(server.baseUrl(),
+                                 [](BuildSettings &s) { s.remoteThemePath = QStringLiteral("/api/theme"); });
         AppControllerDeps deps;
         deps.remoteTheme = std::make_shared<BackendRemoteThemeSource>();
         controller = std::make_unique<AppController>(std::move(deps));
@@ -43,15 +37,13 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        OriginManager::instance().resetForTesting();
-        BuildSettings::set(m_saved);
     }
     void refresh() { runTask(controller->refreshRemoteTheme()); }
     AppSettings &settings() { return *controller->settings(); }
 
+    ScopedBuildSettings buildSettings;
     ScopedPrefs prefs;
     FakeBackend server;
-    BuildSettings m_saved;
     std::unique_ptr<AppController> controller;
 };
 

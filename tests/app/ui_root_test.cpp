@@ -7,7 +7,7 @@
 #include "app/root_app_state.h"
 #include "playback/desktop_window.h"
 #include "runner/app_host.h"
-#include "tests/app/fake_services.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/test_support.h"
 
 #include <QQmlComponent>

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QQuickItemGrabResult>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,20 @@ protected:
     std::unique_ptr<ArtCacheManager> cache;
 };
 
+// Lets go of the view's artwork before the window goes. Qt's software scene
+// graph frees the texture of a cached image only in a frame drawn after the
+// image left the pixmap cache, and a closing window purges that cache only
+// once its render context is gone: the texture would never be freed (a leak
+// the sanitiser reports). So: no image, the cache purged, one more frame.
+void releaseArtwork(QuickView &v)
+{
+    v.item("art")->setProperty("url", QString());
+    v.view.releaseResources();
+    QSignalSpy drawn(&v.view, &QQuickWindow::afterFrameEnd);
+    v.view.update();
+    drawn.wait(1000);
+}
+
 } // namespace
 
 TEST_F(ArtImageView, ShowsTheImageDecodedAtItsRoleSize)
@@ -81,6 +96,7 @@ TEST_F(ArtImageView, ShowsTheImageDecodedAtItsRoleSize)
     EXPECT_NEAR(centre.green(), 160, 12);
     EXPECT_NEAR(centre.red(), 30, 12);
     EXPECT_FALSE(v.item("fallbackBox"));
+    releaseArtwork(v);
 }
 
 TEST_F(ArtImageView, PlaceholderWhileLoading)
@@ -95,6 +111,7 @@ TEST_F(ArtImageView, PlaceholderWhileLoading)
     ASSERT_TRUE(QTest::qWaitFor([&] { return v.item("art")->property("loaded").toBool(); }, 5000));
     QTest::qWait(250);
     EXPECT_FALSE(placeholder->isVisible());
+    releaseArtwork(v);
 }
 
 TEST_F(ArtImageView, FallbackForAnythingButAnImage)

@@ -3,7 +3,7 @@
 #include "components/toast_host.h"
 #include "components/tv_button_style.h"
 #include "core/palette.h"
-#include "tests/components/manual_timer.h"
+#include "tests/support/fake_one_shot_timers.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -14,37 +14,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// Installs hand-driven timers for everything made while it lives.
-struct ManualTimers {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::vector<ManualTimer *> timers;
-    OneShotTimerFactory saved = oneShotTimerFactory();
-    ManualTimers()
-    {
-        oneShotTimerFactory() = [this] {
-            auto t = std::make_unique<ManualTimer>(clock);
-            timers.push_back(t.get());
-            return t;
-        };
-    }
-    ~ManualTimers() { oneShotTimerFactory() = saved; }
-    void advance(int ms)
-    {
-        for (int i = 0; i < ms; ++i) {
-            clock->now += 1;
-            for (ManualTimer *t : timers)
-                t->poll();
-        }
-    }
-};
-
-} // namespace
-
 TEST(UiToast, NoticesQueueAndShowForTheirDuration)
 {
-    ManualTimers timers;
+    FakeOneShotTimers timers;
     ToastHost host(nullptr);
     host.show("Refresh");
     host.show("Favorites");
@@ -67,7 +39,7 @@ TEST(UiToast, NoticesQueueAndShowForTheirDuration)
 
 TEST(UiToast, IdenticalPendingNoticesAreCoalesced)
 {
-    ManualTimers timers;
+    FakeOneShotTimers timers;
     ToastHost host(nullptr);
     // Holding OK on a control that toasts: one notice, not dozens.
     for (int i = 0; i < 30; ++i)

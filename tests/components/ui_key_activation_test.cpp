@@ -1,6 +1,6 @@
 #include "components/app_keys.h"
 #include "components/key_activation.h"
-#include "tests/components/manual_timer.h"
+#include "tests/support/fake_clock.h"
 
 #include <QString>
 
@@ -8,19 +8,16 @@
 
 namespace {
 
-// One card: the machine with a hand-moved clock and counters for its actions.
+// One card: the machine on a fake clock and counters for its actions.
 struct Card {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    ManualTimer *timer = nullptr;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<KeyActivationMachine> machine;
     int taps = 0;
     int longPresses = 0;
 
     explicit Card(bool withLongPress)
     {
-        auto t = std::make_unique<ManualTimer>(clock);
-        timer = t.get();
-        machine = std::make_unique<KeyActivationMachine>(std::move(t));
+        machine = std::make_unique<KeyActivationMachine>(std::make_unique<ClockOneShotTimer>(clock));
         machine->onTap = [this] { ++taps; };
         if (withLongPress)
             machine->onLongPress = [this] { ++longPresses; };
@@ -31,8 +28,7 @@ struct Card {
     }
     void advance(int ms)
     {
-        clock->now += ms;
-        timer->poll();
+        clock->advance(ms);
     }
 };
 
@@ -207,7 +203,6 @@ TEST(UiKeyActivation, DisabledCardIgnoresKeys)
 
 TEST(UiKeyActivation, CardRemovedWhileHeldNeverFires)
 {
-    auto clock = std::make_shared<ManualClock>();
     // The timer outlives the card here, as a queued Qt timeout could.
     std::function<void()> pending;
     struct KeepTimer : OneShotTimer {
@@ -231,8 +226,7 @@ TEST(UiKeyActivation, CardRemovedWhileHeldNeverFires)
 
 TEST(UiKeyActivation, ActionMayDestroyTheCard)
 {
-    auto clock = std::make_shared<ManualClock>();
-    auto machine = std::make_unique<KeyActivationMachine>(std::make_unique<ManualTimer>(clock));
+    auto machine = std::make_unique<KeyActivationMachine>(std::make_unique<ClockOneShotTimer>(std::make_shared<FakeClock>()));
     int taps = 0;
     machine->onLongPress = [] {};
     machine->onTap = [&] {

@@ -6,6 +6,8 @@
 #include "core/palette_scope.h"
 #include "app/root_app_state.h"
 #include "core/palette.h"
+#include "tests/components/quick_view.h"
+#include "tests/support/fake_one_shot_timers.h"
 #include "tests/support/test_support.h"
 
 #include <QJSValue>
@@ -19,36 +21,17 @@
 
 namespace {
 
-class View {
-public:
-    explicit View(const QByteArray &qml)
+// A snippet with the dialog host on its root, in an active window (keys go
+// to the focused item).
+struct View : QuickView {
+    explicit View(const QByteArray &qml) : QuickView(qml)
     {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        installAppFonts();
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(640, 360);
-        view.setColor(Qt::black);
-        QQmlComponent c(view.engine());
-        c.setData(qml, QUrl(QStringLiteral("qrc:/test/View.qml")));
-        root = qobject_cast<QQuickItem *>(c.create());
-        if (!root) {
-            error = c.errorString();
+        if (!root)
             return;
-        }
-        view.setContent(QUrl(), nullptr, root);
         DialogHost::forEngine(view.engine())->setRoot(root);
-        view.show();
         view.requestActivate();
-        ok = QTest::qWaitForWindowExposed(&view) && QTest::qWaitForWindowActive(&view);
+        ok = ok && QTest::qWaitForWindowActive(&view);
     }
-    QQuickItem *item(const char *name) const { return root->findChild<QQuickItem *>(QString::fromLatin1(name)); }
-    QImage grab() { return view.grabWindow(); }
-
-    QQuickView view;
-    QQuickItem *root = nullptr;
-    QString error;
-    bool ok = false;
 };
 
 } // namespace
@@ -110,6 +93,7 @@ TEST(UiView, FocusedCardShowsTheAmberRing)
 
 TEST(UiView, CardKeysAndPointer)
 {
+    FakeOneShotTimers timers; // the cards' key long press runs on it
     View v(R"(
         import QtQuick
         import Tarvelion
@@ -142,11 +126,11 @@ TEST(UiView, CardKeysAndPointer)
 
     v.item("holdable")->forceActiveFocus();
     QTest::keyPress(&v.view, Qt::Key_Select);
-    QTest::qWait(50);
+    timers.advance(50);
     QTest::keyRelease(&v.view, Qt::Key_Select);
     EXPECT_EQ(v.root->property("taps").toInt(), 3);
     QTest::keyPress(&v.view, Qt::Key_Select);
-    QTest::qWait(700);
+    timers.advance(700);
     EXPECT_EQ(v.root->property("holds").toInt(), 1);
     QTest::keyRelease(&v.view, Qt::Key_Select);
     EXPECT_EQ(v.root->property("taps").toInt(), 3);
@@ -154,7 +138,7 @@ TEST(UiView, CardKeysAndPointer)
     // Focus moves away mid-press: the hold never fires.
     QTest::keyPress(&v.view, Qt::Key_Select);
     v.item("plain")->forceActiveFocus();
-    QTest::qWait(700);
+    timers.advance(700);
     EXPECT_EQ(v.root->property("holds").toInt(), 1);
     QTest::keyRelease(&v.view, Qt::Key_Select); // reaches "plain" without its press
     EXPECT_EQ(v.root->property("taps").toInt(), 3);
@@ -163,7 +147,7 @@ TEST(UiView, CardKeysAndPointer)
     QQuickItem *holdable = v.item("holdable");
     const QPoint centre = holdable->mapToScene(QPointF(50, 20)).toPoint();
     QTest::mousePress(&v.view, Qt::LeftButton, {}, centre);
-    QTest::qWait(700);
+    QTest::qWait(700); // the pointer's hold is the toolkit's own timer
     QTest::mouseRelease(&v.view, Qt::LeftButton, {}, centre);
     EXPECT_EQ(v.root->property("holds").toInt(), 2);
     EXPECT_EQ(v.root->property("taps").toInt(), 3);
@@ -371,6 +355,7 @@ TEST(UiView, AutofocusTakesTheFocusOnlyWhereNobodyHasIt)
     ASSERT_TRUE(late);
     QObject *made = late->create(qmlContext(v.root));
     ASSERT_TRUE(made);
+    made->setParent(v.root); // goes with the view
     qobject_cast<QQuickItem *>(made)->setParentItem(v.item("column"));
     EXPECT_TRUE(v.item("second")->hasActiveFocus());
     v.root->setProperty("rows", 5);
@@ -381,6 +366,7 @@ TEST(UiView, AutofocusTakesTheFocusOnlyWhereNobodyHasIt)
     auto *page = v.root->property("page").value<QQmlComponent *>();
     QObject *pageItem = page->create(qmlContext(v.root));
     ASSERT_TRUE(pageItem);
+    pageItem->setParent(v.root);
     qobject_cast<QQuickItem *>(pageItem)->setParentItem(v.root);
     QQuickItem *pageCard = pageItem->findChild<QQuickItem *>("pageCard");
     ASSERT_TRUE(pageCard);

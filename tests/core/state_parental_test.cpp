@@ -3,6 +3,7 @@
 #include "core/parental_lock_state.h"
 #include "core/pin_hash.h"
 #include "core/prefs_store.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <QSignalSpy>
@@ -11,21 +12,15 @@
 
 namespace {
 
-// Installs build settings with a known salt and default PIN for one test.
-class ScopedBuildSettings {
-public:
-    explicit ScopedBuildSettings(const QString &salt, const QString &defaultPin = QStringLiteral("8142"))
-        : m_saved(BuildSettings::current())
+// Build settings with a known salt and default PIN for one test.
+struct PinSettings : ScopedBuildSettings {
+    explicit PinSettings(const QString &salt, const QString &defaultPin = QStringLiteral("8142"))
     {
-        BuildSettings s = m_saved;
-        s.parentalPinSalt = salt;
-        s.defaultPin = defaultPin;
-        BuildSettings::set(s);
+        change([&](BuildSettings &s) {
+            s.parentalPinSalt = salt;
+            s.defaultPin = defaultPin;
+        });
     }
-    ~ScopedBuildSettings() { BuildSettings::set(m_saved); }
-
-private:
-    BuildSettings m_saved;
 };
 
 } // namespace
@@ -80,13 +75,13 @@ TEST(StatePin, HashFormAgainstIndependentlyComputedValues)
 
 TEST(StatePin, HashUsesTheBuildSalt)
 {
-    ScopedBuildSettings build(QStringLiteral("test"));
+    PinSettings build(QStringLiteral("test"));
     EXPECT_EQ(hashParentalPin(QStringLiteral("1234")), QStringLiteral("-21cf407f5b4fac6d"));
 }
 
 TEST(StatePin, VerifyWithAndWithoutStoredHash)
 {
-    ScopedBuildSettings build(QStringLiteral("test"), QStringLiteral("8142"));
+    PinSettings build(QStringLiteral("test"), QStringLiteral("8142"));
     ParentalLockState none;
     EXPECT_TRUE(verifyParentalPin(none, QStringLiteral("8142")));
     EXPECT_TRUE(verifyParentalPin(none, QStringLiteral("8 1-4 2")));
@@ -177,7 +172,7 @@ TEST(StateParental, LockingSwitchesOnAndRelockingForgetsTheUnlock)
 TEST(StateParental, SettingsOperationsPersist)
 {
     ScopedPrefs prefs;
-    ScopedBuildSettings build(QStringLiteral("test"));
+    PinSettings build(QStringLiteral("test"));
     AppSettings settings;
     runTask(settings.load());
 
@@ -210,7 +205,7 @@ TEST(StateParental, SettingsOperationsPersist)
 TEST(StateParental, PinSettersReportRefusalAndKeepTheOldHash)
 {
     ScopedPrefs prefs;
-    ScopedBuildSettings build(QStringLiteral("test"), QStringLiteral("8142"));
+    PinSettings build(QStringLiteral("test"), QStringLiteral("8142"));
     AppSettings settings;
     runTask(settings.load());
 

@@ -1,6 +1,7 @@
 #include "core/build_settings.h"
 #include "core/localisation.h"
 #include "core/localisation_scope.h"
+#include "tests/support/scoped_build_settings.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -133,13 +134,10 @@ TEST(UiLocalisation, ParametersAreReplacedInOrder)
 
 TEST(UiLocalisation, DefaultPinHintNamesTheBuildsPin)
 {
-    const BuildSettings saved = BuildSettings::current();
-    BuildSettings changed = saved;
-    changed.defaultPin = QStringLiteral("5307");
-    BuildSettings::set(changed);
+    ScopedBuildSettings settings;
+    settings.change([](BuildSettings &s) { s.defaultPin = QStringLiteral("5307"); });
     EXPECT_EQ(lookupText("en", "default_pin"), "The default PIN is 5307");
     EXPECT_EQ(lookupText("de", "default_pin"), "Die Standard-PIN lautet 5307");
-    BuildSettings::set(saved);
 }
 
 TEST(UiLocalisation, LanguagesAndDirection)

@@ -6,9 +6,9 @@
 #include "core/app_settings.h"
 #include "core/prefs_store.h"
 #include "core/watch_history_store.h"
-#include "playback/keep_awake.h"
 #include "playback/mpv_library.h"
 #include "playback/mpv_media_player.h"
+#include "tests/support/fake_keep_awake.h"
 #include "tests/support/fake_media_player.h"
 #include "tests/support/media_fixtures.h"
 #include "tests/support/media_server.h"
@@ -20,11 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct NoKeepAwake : KeepAwake {
-    void acquire() override {}
-    void release() override {}
-};
 
 StreamItem item(const QString &type, const QString &id, const QString &url)
 {
@@ -65,7 +60,7 @@ protected:
             player = p.get();
             return p;
         };
-        deps.keepAwake = std::make_shared<NoKeepAwake>();
+        deps.keepAwake = std::make_shared<FakeKeepAwake>();
         deps.playbackTimings = {100, 300, 100};
         c = std::make_unique<AppController>(std::move(deps));
         runTask(c->settings()->load());
@@ -231,7 +226,7 @@ TEST(ControlsOnLibmpv, ChoosingTheSecondAudioTrackSwitchesTheEngine)
     server.setRoute(QStringLiteral("/movie/u/p/7.mkv"), MediaRoute::serveFile(mkv, "video/x-matroska"));
     AppControllerDeps deps;
     deps.mediaPlayer = [] { return std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Config{QStringLiteral("null")}); };
-    deps.keepAwake = std::make_shared<NoKeepAwake>();
+    deps.keepAwake = std::make_shared<FakeKeepAwake>();
     AppController c(std::move(deps));
     AppController::PlayOptions options;
     options.containerExtension = QStringLiteral("mkv");

@@ -3,12 +3,12 @@
 #include "core/app_settings.h"
 #include "core/log_sanitizer.h"
 #include "core/watch_history_store.h"
-#include "playback/keep_awake.h"
 #include "playback/resume_tracker.h"
 #include "services/epg_service.h"
 #include "services/provider_credentials.h"
 #include "services/stream_url.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_keep_awake.h"
 #include "tests/support/fake_media_player.h"
 #include "tests/support/test_support.h"
 
@@ -18,13 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CountingKeepAwake : KeepAwake {
-    int acquired = 0;
-    int released = 0;
-    void acquire() override { ++acquired; }
-    void release() override { ++released; }
-};
 
 struct ScriptedPlaybackServices : PlaybackServices {
     QString base = QStringLiteral("http://127.0.0.1:9");
@@ -60,7 +53,7 @@ QString urlOf(const QString &name)
 struct Harness {
     ScopedPrefs prefs;
     FakeMediaPlayer *player = nullptr;
-    std::shared_ptr<CountingKeepAwake> keepAwake = std::make_shared<CountingKeepAwake>();
+    std::shared_ptr<FakeKeepAwake> keepAwake = std::make_shared<FakeKeepAwake>();
     std::shared_ptr<ScriptedPlaybackServices> services = std::make_shared<ScriptedPlaybackServices>();
     // The delays are the real ones (1 s reconnect, 10 s watchdog, 5 s resume
     // save); tests move this clock instead of waiting.

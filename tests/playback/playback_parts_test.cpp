@@ -5,26 +5,19 @@
 
 #include "core/app_log.h"
 #include "core/watch_history_store.h"
-#include "playback/keep_awake.h"
 #include "playback/playback_controls.h"
 #include "playback/playback_session.h"
 #include "playback/player_surface.h"
 #include "playback/resume_tracker.h"
 #include "playback/video_surface.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_keep_awake.h"
 #include "tests/support/fake_media_player.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CountingKeepAwake : KeepAwake {
-    int acquired = 0;
-    int released = 0;
-    void acquire() override { ++acquired; }
-    void release() override { ++released; }
-};
 
 StreamItem item(const QString &type, const QString &id)
 {
@@ -44,7 +37,7 @@ QString urlOf(const QString &name)
 struct Parts {
     ScopedPrefs prefs;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<CountingKeepAwake> keepAwake = std::make_shared<CountingKeepAwake>();
+    std::shared_ptr<FakeKeepAwake> keepAwake = std::make_shared<FakeKeepAwake>();
     WatchHistoryStore history;
     FakeMediaPlayer *player = nullptr;
     VideoSurface surface{keepAwake, clock};

@@ -68,7 +68,11 @@ struct DialogPage {
     bool waitClosed()
     {
         DialogHost *host = DialogHost::forEngine(view.window().engine());
-        return view.waitUntil([&] { return host->openCount() == 0; });
+        const bool closed = view.waitUntil([&] { return host->openCount() == 0; });
+        // The flow that awaits the dialog resumes by a queued call: delivered
+        // here, so a flow nobody awaits (F12's) ends before the page goes.
+        QCoreApplication::processEvents();
+        return closed;
     }
 };
 
@@ -122,8 +126,8 @@ TEST(SettingsDialog, RowsWriteThroughAndTheDialogFollows)
 
     page.view.key(Qt::Key_Escape);
     EXPECT_TRUE(page.waitClosed());
-    // (The flow's own completion is checked by the other dialogs' tests;
-    // here the closed dialog is what counts.)
+    EXPECT_TRUE(page.view.waitUntil([&] { return shown.isReady(); })) << "the flow did not end with its dialog";
+    runTask(std::move(shown));
 }
 
 TEST(ExitDialog, StayKeepsPlayingAndExitStopsFirstThenClosesTheApp)

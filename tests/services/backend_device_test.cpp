@@ -9,6 +9,7 @@
 #include "services/remote_theme_client.h"
 #include "tests/services/backend_test_util.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
@@ -26,30 +27,20 @@ class DeviceApiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved = BuildSettings::current();
-        OriginManager::instance().resetForTesting();
         ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
-        BuildSettings s = m_saved;
-        s.defaultBackendUrl = server.baseUrl();
-        s.secondOriginUrl.clear();
-        s.thirdOriginUrl.clear();
-        s.deviceRegisterPath = QStringLiteral("/api/device/register/");
-        s.devicePlaylistsPath = QStringLiteral("/api/device/playlists/");
-        s.remoteThemePath = QStringLiteral("/api/theme");
-        s.defaultApiPassword = QStringLiteral("fallback-pw");
-        BuildSettings::set(s);
-    }
-    void TearDown() override
-    {
-        OriginManager::instance().resetForTesting();
-        BuildSettings::set(m_saved);
+        settings.onlyOrigin(server.baseUrl(), [](BuildSettings &s) {
+            s.deviceRegisterPath = QStringLiteral("/api/device/register/");
+            s.devicePlaylistsPath = QStringLiteral("/api/device/playlists/");
+            s.remoteThemePath = QStringLiteral("/api/theme");
+            s.defaultApiPassword = QStringLiteral("fallback-pw");
+        });
     }
 
     QString registerPath() const { return QStringLiteral("/api/device/register/") + kDevice; }
 
+    ScopedBuildSettings settings;
     ScopedPrefs prefs;
     FakeBackend server;
-    BuildSettings m_saved;
 };
 
 QString rootText(const JsonDoc &doc)
@@ -118,10 +109,8 @@ TEST(BackendDevice, ActivePlaylistChoice)
 
 TEST(BackendDevice, StatusParsing)
 {
-    BuildSettings saved = BuildSettings::current();
-    BuildSettings s = saved;
-    s.defaultApiPassword = QStringLiteral("fallback-pw");
-    BuildSettings::set(s);
+    ScopedBuildSettings settings;
+    settings.change([](BuildSettings &s) { s.defaultApiPassword = QStringLiteral("fallback-pw"); });
 
     using R = GateRoute;
     struct Case {
@@ -177,7 +166,6 @@ TEST(BackendDevice, StatusParsing)
     const DeviceStatus empty = parseDeviceStatusReply(kDevice, JsonView(), {});
     EXPECT_EQ(empty.deviceKey, QStringLiteral("8142"));
     EXPECT_EQ(empty.username, kDevice);
-    BuildSettings::set(saved);
 }
 
 TEST_F(DeviceApiTest, HeadersAreExactAndInOrder)
@@ -201,9 +189,7 @@ TEST_F(DeviceApiTest, HeadersAreExactAndInOrder)
     OriginManager::instance().setCurrent(1, QStringLiteral("https://www.Backend.example:8443/"));
     EXPECT_EQ(supplierDomain(), QStringLiteral("www.backend.example"));
     OriginManager::instance().resetForTesting();
-    BuildSettings s = BuildSettings::current();
-    s.defaultBackendUrl = QStringLiteral("not a url");
-    BuildSettings::set(s);
+    settings.change([](BuildSettings &s) { s.defaultBackendUrl = QStringLiteral("not a url"); });
     EXPECT_EQ(supplierDomain(), QString());
 }
 

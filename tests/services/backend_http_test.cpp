@@ -6,10 +6,10 @@
 #include "core/build_settings.h"
 #include "services/http_client.h"
 #include "services/logging_http_client.h"
-#include "services/origin_manager.h"
 #include "services/remote_theme_client.h"
 #include "tests/services/backend_test_util.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
@@ -163,14 +163,8 @@ TEST(BackendHttp, EachReplyEndsOnce)
     FakeBackend server;
     ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
     server.route("GET", QStringLiteral("/late-404"), FakeReply::json("{}", 404).bodyAfter(300));
-    const BuildSettings saved = BuildSettings::current();
-    BuildSettings s = saved;
-    s.defaultBackendUrl = server.baseUrl();
-    s.secondOriginUrl.clear();
-    s.thirdOriginUrl.clear();
-    s.remoteThemePath = QStringLiteral("/theme");
-    BuildSettings::set(s);
-    OriginManager::instance().resetForTesting();
+    ScopedBuildSettings settings;
+    settings.onlyOrigin(server.baseUrl(), [](BuildSettings &s) { s.remoteThemePath = QStringLiteral("/theme"); });
 
     g_qtMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
@@ -195,8 +189,6 @@ TEST(BackendHttp, EachReplyEndsOnce)
     EXPECT_EQ(failureKind(cut.readBody()), HttpFailureKind::cancelled);
     spinFor(400);
     qInstallMessageHandler(previous);
-    BuildSettings::set(saved);
-    OriginManager::instance().resetForTesting();
     EXPECT_EQ(g_qtMessages.filter(QStringLiteral("must only be called once")).size(), 0)
         << g_qtMessages.join(QLatin1Char('\n')).toStdString();
 }

@@ -9,6 +9,7 @@
 #include "services/origin_manager.h"
 #include "tests/services/backend_test_util.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
@@ -25,35 +26,27 @@ class OriginsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved = BuildSettings::current();
-        OriginManager::instance().resetForTesting();
         ASSERT_TRUE(one.listen(QStringLiteral("127.0.0.1")));
         ASSERT_TRUE(two.listen(QStringLiteral("127.0.0.2")));
         ASSERT_TRUE(three.listen(QStringLiteral("127.0.0.3")));
         configure({one.baseUrl(), two.baseUrl(), QString()});
     }
 
-    void TearDown() override
-    {
-        OriginManager::instance().resetForTesting();
-        BuildSettings::set(m_saved);
-    }
-
     void configure(const QStringList &urls, const QString &probePath = QStringLiteral("/health"))
     {
-        BuildSettings s = m_saved;
-        s.defaultBackendUrl = urls.value(0);
-        s.secondOriginUrl = urls.value(1);
-        s.thirdOriginUrl = urls.value(2);
-        s.originProbePath = probePath;
-        BuildSettings::set(s);
+        settings.change([&](BuildSettings &s) {
+            s.defaultBackendUrl = urls.value(0);
+            s.secondOriginUrl = urls.value(1);
+            s.thirdOriginUrl = urls.value(2);
+            s.originProbePath = probePath;
+        });
     }
 
     std::optional<qint64> storedId() { return prefs.store().getInt(OriginManager::storedOriginKey); }
 
+    ScopedBuildSettings settings;
     ScopedPrefs prefs;
     FakeBackend one, two, three;
-    BuildSettings m_saved;
 };
 
 HttpRequest requestTo(const QString &url, const QByteArray &method = "GET", const QByteArray &body = {})

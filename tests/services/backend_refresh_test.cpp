@@ -9,6 +9,7 @@
 #include "services/device_identity.h"
 #include "services/origin_manager.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -30,19 +31,17 @@ class RefreshTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved = BuildSettings::current();
-        OriginManager::instance().resetForTesting();
         ASSERT_TRUE(one.listen(QStringLiteral("127.0.0.1")));
         ASSERT_TRUE(two.listen(QStringLiteral("127.0.0.2")));
-        BuildSettings s = m_saved;
-        s.defaultBackendUrl = one.baseUrl();
-        s.secondOriginUrl = two.baseUrl();
-        s.thirdOriginUrl.clear();
-        s.originProbePath = QStringLiteral("/health");
-        s.deviceRegisterPath = QStringLiteral("/api/device/register/");
-        s.devicePlaylistsPath = QStringLiteral("/api/device/playlists/");
-        s.defaultApiPassword = QString();
-        BuildSettings::set(s);
+        settings.change([&](BuildSettings &s) {
+            s.defaultBackendUrl = one.baseUrl();
+            s.secondOriginUrl = two.baseUrl();
+            s.thirdOriginUrl.clear();
+            s.originProbePath = QStringLiteral("/health");
+            s.deviceRegisterPath = QStringLiteral("/api/device/register/");
+            s.devicePlaylistsPath = QStringLiteral("/api/device/playlists/");
+            s.defaultApiPassword = QString();
+        });
         one.route("HEAD", QStringLiteral("/health"), FakeReply::empty(200));
         two.route("HEAD", QStringLiteral("/health"), FakeReply::empty(200));
     }
@@ -52,8 +51,6 @@ protected:
         if (controller)
             controller->dispose();
         controller.reset();
-        OriginManager::instance().resetForTesting();
-        BuildSettings::set(m_saved);
     }
 
     AppController &start()
@@ -74,10 +71,10 @@ protected:
         server.routePrefix("*", QStringLiteral("/api/device/register/"), reply);
     }
 
+    ScopedBuildSettings settings;
     ScopedPrefs prefs;
     FakeBackend one, two;
     std::unique_ptr<AppController> controller;
-    BuildSettings m_saved;
 };
 
 } // namespace

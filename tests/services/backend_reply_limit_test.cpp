@@ -6,9 +6,9 @@
 #include "core/build_settings.h"
 #include "services/api_client.h"
 #include "services/logging_http_client.h"
-#include "services/origin_manager.h"
 #include "tests/services/backend_test_util.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
@@ -32,30 +32,24 @@ constexpr qint64 kSmallEndlessCap = qint64(512) << 20;
 
 class ReplyLimits : public ::testing::Test {
 protected:
+    ScopedBuildSettings settings;
     ScopedPrefs prefs;
-    BuildSettings saved = BuildSettings::current();
     FakeBackend server;
     std::shared_ptr<ApiClient> api;
 
     void SetUp() override
     {
         ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
-        BuildSettings s = saved;
-        s.defaultBackendUrl = server.baseUrl();
-        s.secondOriginUrl.clear();
-        s.thirdOriginUrl.clear();
-        s.providerApiPath = kApiPath;
-        s.deviceRegisterPath = kRegisterPath;
-        BuildSettings::set(s);
-        OriginManager::instance().resetForTesting();
+        settings.onlyOrigin(server.baseUrl(), [](BuildSettings &s) {
+            s.providerApiPath = kApiPath;
+            s.deviceRegisterPath = kRegisterPath;
+        });
         api = std::make_shared<ApiClient>(std::make_shared<LoggingHttpClient>(kInactivityMs));
         AppLog::instance().clear();
     }
     void TearDown() override
     {
         api->close();
-        BuildSettings::set(saved);
-        OriginManager::instance().resetForTesting();
     }
 
     bool loggedTheBound() const

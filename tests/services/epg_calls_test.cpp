@@ -9,8 +9,8 @@
 #include "services/epg_api.h"
 #include "services/epg_calls.h"
 #include "services/epg_parsing.h"
-#include "services/origin_manager.h"
 #include "tests/support/fake_provider.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
@@ -73,8 +73,8 @@ StreamItem liveItem(const QString &id)
 
 class EpgCallsTest : public ::testing::Test {
 protected:
+    ScopedBuildSettings settings;
     ScopedPrefs prefs;
-    BuildSettings saved = BuildSettings::current();
     FakeBackend server;
     std::unique_ptr<FakeProvider> provider;
     std::shared_ptr<ApiClient> api;
@@ -85,13 +85,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
-        BuildSettings s = saved;
-        s.defaultBackendUrl = server.baseUrl();
-        s.secondOriginUrl.clear();
-        s.thirdOriginUrl.clear();
-        s.providerApiPath = kApiPath;
-        BuildSettings::set(s);
-        OriginManager::instance().resetForTesting();
+        settings.onlyOrigin(server.baseUrl(), [](BuildSettings &s) { s.providerApiPath = kApiPath; });
         provider = std::make_unique<FakeProvider>(server, kApiPath);
         provider->setAccount(kUser, kPassword);
         provider->setActionHandler(QStringLiteral("get_short_epg"), [this](const FakeRequest &r) {
@@ -106,8 +100,6 @@ protected:
     void TearDown() override
     {
         api->close();
-        BuildSettings::set(saved);
-        OriginManager::instance().resetForTesting();
     }
     int shortEpgRequests() const
     {

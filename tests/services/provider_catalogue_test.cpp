@@ -9,8 +9,8 @@
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
 #include "services/logging_http_client.h"
-#include "services/origin_manager.h"
 #include "tests/support/fake_provider.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
@@ -32,8 +32,8 @@ const char *kBuiltInRadios = R"j([
 
 class ProviderCatalogue : public ::testing::Test {
 protected:
+    ScopedBuildSettings settings;
     ScopedPrefs prefs;
-    BuildSettings saved = BuildSettings::current();
     FakeBackend server;
     std::unique_ptr<FakeProvider> provider;
     QTemporaryDir dir;
@@ -46,14 +46,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
-        BuildSettings s = saved;
-        s.defaultBackendUrl = server.baseUrl();
-        s.secondOriginUrl.clear();
-        s.thirdOriginUrl.clear();
-        s.providerApiPath = kApiPath;
-        s.radioDirectoryPath = kRadioPath;
-        BuildSettings::set(s);
-        OriginManager::instance().resetForTesting();
+        settings.onlyOrigin(server.baseUrl(), [](BuildSettings &s) {
+            s.providerApiPath = kApiPath;
+            s.radioDirectoryPath = kRadioPath;
+        });
 
         provider = std::make_unique<FakeProvider>(server, kApiPath, kRadioPath);
         provider->setAccount(kUser, kPassword);
@@ -87,8 +83,6 @@ protected:
     {
         controller.reset();
         api->close();
-        BuildSettings::set(saved);
-        OriginManager::instance().resetForTesting();
     }
 
     void writeBuiltIn(const char *text)
@@ -173,9 +167,8 @@ TEST_F(ProviderCatalogue, SixActionsInOrderWithExactQueries)
 
 TEST_F(ProviderCatalogue, CredentialsFallBackToDeviceIdAndDefaultPassword)
 {
-    BuildSettings s = BuildSettings::current();
-    s.defaultApiPassword = QStringLiteral("build-default");
-    BuildSettings::set(s);
+    settings.change([](BuildSettings &s) { s.defaultApiPassword = QStringLiteral("build-default"); });
+    const BuildSettings &s = BuildSettings::current();
     DeviceStatus status;
     status.deviceId = QStringLiteral("00:11:22:33:44:55");
     controller->setDeviceStatus(status);

@@ -3,9 +3,9 @@
 
 #include "core/build_settings.h"
 #include "playback/engine_adapter.h"
-#include "services/origin_manager.h"
 #include "services/provider_credentials.h"
 #include "services/stream_url.h"
+#include "tests/support/scoped_build_settings.h"
 
 #include <QUrl>
 
@@ -46,15 +46,11 @@ TEST(StreamUrl, BuildsAndEncodes)
 
 TEST(StreamUrl, OnTheBackendOrigin)
 {
-    const BuildSettings saved = BuildSettings::current();
-    BuildSettings s = saved;
-    s.defaultBackendUrl = QStringLiteral("http://127.0.0.2:9000");
-    BuildSettings::set(s);
-    OriginManager::instance().resetForTesting();
+    ScopedBuildSettings settings;
+    settings.onlyOrigin(QStringLiteral("http://127.0.0.2:9000"));
     EXPECT_EQ(buildStreamUrl(QStringLiteral("movie"), QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("5"),
                              QStringLiteral("mkv")),
               QStringLiteral("http://127.0.0.2:9000/movie/u/p/5.mkv"));
-    BuildSettings::set(saved);
 }
 
 TEST(StreamUrl, KindAndExtensionOfAnItem)
@@ -82,10 +78,8 @@ TEST(StreamUrl, KindAndExtensionOfAnItem)
 
 TEST(ProviderCredentials, FallBackToDeviceIdAndDefaultPassword)
 {
-    const BuildSettings saved = BuildSettings::current();
-    BuildSettings s = saved;
-    s.defaultApiPassword = QStringLiteral("dflt");
-    BuildSettings::set(s);
+    ScopedBuildSettings settings;
+    settings.change([](BuildSettings &s) { s.defaultApiPassword = QStringLiteral("dflt"); });
 
     DeviceStatus status;
     status.deviceId = QStringLiteral("AA:BB:CC:00:11:22");
@@ -98,7 +92,6 @@ TEST(ProviderCredentials, FallBackToDeviceIdAndDefaultPassword)
     c = providerCredentials(status);
     EXPECT_EQ(c.userName, QStringLiteral("user1"));
     EXPECT_EQ(c.password, QStringLiteral("pw1"));
-    BuildSettings::set(saved);
 }
 
 } // namespace

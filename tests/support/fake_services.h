@@ -10,7 +10,6 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
-#include <QCoro/QCoroTimer>
 #include <QObject>
 #include <QPointer>
 

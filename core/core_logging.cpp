@@ -1,0 +1,3 @@
+#include "core/core_logging.h"
+
+Q_LOGGING_CATEGORY(lcCore, "tarvelion.core", QtInfoMsg)

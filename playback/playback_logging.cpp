@@ -1,0 +1,3 @@
+#include "playback/playback_logging.h"
+
+Q_LOGGING_CATEGORY(lcPlayback, "tarvelion.playback", QtInfoMsg)
