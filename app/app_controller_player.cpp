@@ -2,8 +2,12 @@
 
 QCoro::Task<void> AppController::togglePause()
 {
-    if (EngineAdapter *e = engine())
-        co_await e->togglePause();
+    EngineAdapter *e = engine();
+    if (!e)
+        co_return;
+    // Awaited through a named task (GCC 12 and temporaries in co_await).
+    auto toggled = e->togglePause();
+    co_await std::move(toggled);
 }
 
 bool AppController::isPlaying() const

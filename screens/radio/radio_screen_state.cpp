@@ -14,9 +14,9 @@ namespace {
 
 QCoro::Task<void> togglePause(QPointer<AppController> controller)
 {
-    if (!controller || !controller->engine())
+    if (!controller)
         co_return;
-    auto toggled = controller->engine()->togglePause();
+    auto toggled = controller->togglePause();
     co_await std::move(toggled);
 }
 
