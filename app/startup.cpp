@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "components/art_image_provider.h"
+
 #include "app/app_controller.h"
 #include "core/app_log.h"
 #include "core/crash_log.h"
@@ -62,6 +64,17 @@ void uninstallErrorHooksForTesting()
         qInstallMessageHandler(g_previousHandler);
         g_previousHandler = nullptr;
         g_hooksInstalled = false;
+    }
+}
+
+void reportQmlWarnings(const QList<QQmlError> &warnings)
+{
+    for (const QQmlError &w : warnings) {
+        // A provider with broken artwork addresses would otherwise write a
+        // fatal line for every poster on screen.
+        if (w.description().endsWith(artUnavailableText()))
+            continue;
+        logFatal(QStringLiteral("framework"), w.toString());
     }
 }
 
@@ -129,10 +142,7 @@ QCoro::Task<int> appMain(AppHost *host, StartupSteps steps)
 
     try {
         QQuickView *view = host->view;
-        QObject::connect(view->engine(), &QQmlEngine::warnings, view, [](const QList<QQmlError> &warnings) {
-            for (const QQmlError &w : warnings)
-                logFatal(QStringLiteral("framework"), w.toString());
-        });
+        QObject::connect(view->engine(), &QQmlEngine::warnings, view, &reportQmlWarnings);
         auto *state = new RootAppState(view);
         state->attach(view);
         if (host->rootReady)

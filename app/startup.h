@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QQmlError>
 #include <QString>
 
 #include <chrono>
@@ -36,6 +38,9 @@ void startApp(AppHost *host, StartupSteps steps);
 // Chains a framework-error handler in front of Qt's message handler and, when
 // a host is given, installs the platform-error handler.
 void installErrorHooks(AppHost *host);
+// Reports the QML engine's warnings as framework errors, except an image's
+// missing artwork, which its view answers with a fallback.
+void reportQmlWarnings(const QList<QQmlError> &warnings);
 void uninstallErrorHooksForTesting();
 
 // Decoded-image cache limits and the artwork trim.

@@ -44,7 +44,7 @@ public:
     QString errorString() const override
     {
         QMutexLocker lock(&m_shared->mutex);
-        return m_shared->done && m_shared->image.isNull() ? QStringLiteral("artwork unavailable") : QString();
+        return m_shared->done && m_shared->image.isNull() ? artUnavailableText() : QString();
     }
     void cancel() override
     {
@@ -135,4 +135,9 @@ QUrl ArtCache::source(const QString &url, int role) const
 QSize ArtCache::roleSize(int role) const
 {
     return artRoleSize(role < 0 || role > int(ArtRole::hero) ? ArtRole::poster : ArtRole(role));
+}
+
+QString artUnavailableText()
+{
+    return QStringLiteral("artwork unavailable");
 }

@@ -19,6 +19,10 @@ class QJSEngine;
 // The image address of `url` in `role` (the address travels base64url-coded,
 // so no character of it is reinterpreted on the way).
 QUrl artImageSource(const QString &url, ArtRole role);
+// The error an image of the art provider reports when its artwork cannot be
+// had (a failed download, bytes that are no image). Views show their
+// fallback for it: it is an expected outcome, not a fault of the app.
+QString artUnavailableText();
 
 class ArtImageProvider : public QQuickAsyncImageProvider {
 public:

@@ -130,3 +130,29 @@ TEST(BuildSettingsTest, JsonOverridesKnownKeysAndRefusesMalformedFiles)
         EXPECT_EQ(s.defaultBackendUrl, before.defaultBackendUrl);
     }
 }
+
+// QML warnings are framework errors, except an image's missing artwork: the
+// view shows its fallback, and a provider with broken poster addresses must
+// not write a fatal line per poster.
+TEST(Startup, QmlWarningsAreFatalExceptMissingArtwork)
+{
+    QTemporaryDir dir;
+    setCrashLogPathForTesting(dir.path() + QStringLiteral("/crash.log"));
+    struct Case {
+        const char *description;
+        bool reported;
+    } cases[] = {{"QML QQuickImage*: artwork unavailable", false},
+                 {"QML Image: Cannot open: qrc:/missing.png", true},
+                 {"ReferenceError: artwork is not defined", true}};
+    for (const Case &c : cases) {
+        QQmlError error;
+        error.setUrl(QUrl(QStringLiteral("qrc:/Tarvelion/components/ArtImage.qml")));
+        error.setLine(23);
+        error.setDescription(QString::fromUtf8(c.description));
+        testing::internal::CaptureStdout();
+        reportQmlWarnings({error});
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(console.find("[Tarvelion][FATAL] [framework]") != std::string::npos, c.reported) << c.description;
+    }
+    setCrashLogPathForTesting({});
+}
