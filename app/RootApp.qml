@@ -84,10 +84,16 @@ Item {
         onActivated: root.rootState.toggleFullscreen()
     }
 
-    // Keys no control used: Space and the activation keys activate the
-    // focused control, the arrows move the focus to the nearest control in
-    // their direction, Control with an arrow and Page Up/Down scroll.
+    // Keys no control used: Escape and the Back key leave a pushed page, as a
+    // navigator's back does (the first page stays: its screen asks to exit);
+    // Space and the activation keys activate the focused control, the arrows
+    // move the focus to the nearest control in their direction, Control with
+    // an arrow and Page Up/Down scroll.
     Keys.onPressed: (event) => {
+        if ((event.key === Qt.Key_Escape || event.key === Qt.Key_Back) && event.modifiers === Qt.NoModifier) {
+            event.accepted = PageNavigator.pop()
+            return
+        }
         event.accepted = AppKeys.handle(root.Window.activeFocusItem, event.key, event.modifiers)
     }
 }

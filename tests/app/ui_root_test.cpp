@@ -344,3 +344,29 @@ TEST(UiRoot, F11AsksTheWindowForFullscreenAlsoOverADialog)
     EXPECT_EQ(runTask(std::move(dialog)), std::nullopt); // closed without a value
     setWindowMessenger(nullptr);
 }
+
+// A pushed page that leaves Escape and Back unused is left by them, as a
+// navigator's back does; the first page is never popped.
+TEST(UiRoot, EscapeAndBackLeaveAPushedPageThatDoesNotUseThem)
+{
+    RootFixture f;
+    f.attach();
+    f.state->start();
+    ASSERT_TRUE(f.waitBooted());
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Back}) {
+        f.eval(QStringLiteral(R"(navigator.push(Qt.createQmlObject('
+            import QtQuick
+            import Tarvelion
+            Item {
+                objectName: "page"
+                FocusableCard { x: 20; y: 20; width: 100; height: 60; autofocus: true }
+            }', root)))"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.eval("navigator.busy").toBool(); }));
+        ASSERT_EQ(f.eval("navigator.depth").toInt(), 2);
+        QTest::keyClick(&f.view, key);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.eval("navigator.depth").toInt() == 1; })) << key;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.eval("navigator.busy").toBool(); }));
+    }
+    QTest::keyClick(&f.view, Qt::Key_Escape);
+    EXPECT_EQ(f.eval("navigator.depth").toInt(), 1);
+}
