@@ -517,6 +517,21 @@ void PlatformHttpClient::close()
     }
 }
 
+QNetworkRequest platformRequest(const HttpRequest &request)
+{
+    QNetworkRequest qr(request.url);
+    for (const auto &h : request.headers)
+        qr.setRawHeader(h.first, h.second);
+    qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                    request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                            : QNetworkRequest::ManualRedirectPolicy);
+    qr.setMaximumRedirectsAllowed(request.maxRedirects);
+    qr.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (!request.persistentConnection)
+        qr.setRawHeader("Connection", "close");
+    return qr;
+}
+
 QCoro::Task<HttpResponse> PlatformHttpClient::send(HttpRequest request)
 {
     // A request in flight keeps its client (and so the network manager) alive.
@@ -531,15 +546,7 @@ QCoro::Task<HttpResponse> PlatformHttpClient::send(HttpRequest request)
     if (request.cancel && request.cancel->isCancelled())
         throw HttpError(HttpFailureKind::cancelled, request.cancel->reason());
 
-    QNetworkRequest qr(url);
-    for (const auto &h : request.headers)
-        qr.setRawHeader(h.first, h.second);
-    qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                    request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                            : QNetworkRequest::ManualRedirectPolicy);
-    qr.setMaximumRedirectsAllowed(request.maxRedirects);
-    if (!request.persistentConnection)
-        qr.setRawHeader("Connection", "close");
+    const QNetworkRequest qr = platformRequest(request);
 
     QNetworkAccessManager *nam = m_impl->manager();
     QNetworkReply *reply = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QNetworkRequest>
+
 // The app's HTTP layer: a request and streamed-response pair, the failure
 // kinds the failover logic tells apart, and the plain platform client over
 // QNetworkAccessManager. The logging and failover clients wrap a client of
@@ -162,6 +164,13 @@ public:
                                    qint64 maxBodyBytes = ReplyLimit::small);
     QCoro::Task<HttpResponse> head(QUrl url, HttpHeaders headers = {});
 };
+
+// The platform request for `request`: its headers in order and with their
+// letters, its redirect rules, and HTTP/1.1 only. HTTP/2 sends header names
+// in lower case, and the backend is spoken to with the exact names it
+// expects; HTTP/1.1 also keeps one request per connection, as the
+// time-outs and reply limits assume.
+QNetworkRequest platformRequest(const HttpRequest &request);
 
 // The plain client of the platform (QNetworkAccessManager). An inactivity
 // time-out above 0 fails a request with HttpFailureKind::timeout when no

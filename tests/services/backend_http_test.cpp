@@ -82,6 +82,18 @@ TEST(BackendHttp, SendsHeadersInOrderAndCaseAndReadsTheReply)
     EXPECT_EQ(ours, (QList<QByteArray>{"X-Package-Name: pro.tarvelion", "x-server-id: vopa", "Content-Type: application/json"}));
 }
 
+// Header names keep their letters only over HTTP/1.1 (HTTP/2 lower-cases
+// them), so HTTPS calls never negotiate HTTP/2.
+TEST(BackendHttp, RequestsStayOnHttp11)
+{
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("https://backend.example/api"));
+    request.headers = {{"X-Package-Name", "pro.tarvelion"}};
+    const QNetworkRequest platform = platformRequest(request);
+    EXPECT_FALSE(platform.attribute(QNetworkRequest::Http2AllowedAttribute, true).toBool());
+    EXPECT_EQ(platform.rawHeaderList(), (QList<QByteArray>{"X-Package-Name"}));
+}
+
 TEST(BackendHttp, FailureKindsAreToldApart)
 {
     FakeBackend server;
