@@ -41,10 +41,11 @@ QString make(const QString &name, const QStringList &args)
     return out;
 }
 
-QStringList tsArgs(int seconds, const QString &size, int frequency)
+// `source`: the lavfi video source without its rate.
+QStringList tsArgs(int seconds, const QString &source, int frequency)
 {
     return {QStringLiteral("-f"), QStringLiteral("lavfi"),
-            QStringLiteral("-i"), QStringLiteral("testsrc=size=%1:rate=25").arg(size),
+            QStringLiteral("-i"), source + QStringLiteral(":rate=25"),
             QStringLiteral("-f"), QStringLiteral("lavfi"),
             QStringLiteral("-i"), QStringLiteral("sine=frequency=%1:sample_rate=48000").arg(frequency),
             QStringLiteral("-t"), QString::number(seconds),
@@ -72,12 +73,20 @@ QString lastError()
 
 QString liveTs(int seconds)
 {
-    return make(QStringLiteral("live-%1.ts").arg(seconds), tsArgs(seconds, QStringLiteral("320x240"), 440));
+    return make(QStringLiteral("live-%1.ts").arg(seconds),
+                tsArgs(seconds, QStringLiteral("testsrc=size=320x240"), 440));
 }
 
 QString otherTs(int seconds)
 {
-    return make(QStringLiteral("other-%1.ts").arg(seconds), tsArgs(seconds, QStringLiteral("480x270"), 660));
+    return make(QStringLiteral("other-%1.ts").arg(seconds),
+                tsArgs(seconds, QStringLiteral("testsrc=size=480x270"), 660));
+}
+
+QString solidTs(const QString &rgb, int seconds)
+{
+    return make(QStringLiteral("solid-%1-%2.ts").arg(rgb).arg(seconds),
+                tsArgs(seconds, QStringLiteral("color=c=0x%1:size=320x180").arg(rgb), 440));
 }
 
 QString tracksMkv()

@@ -13,9 +13,10 @@
 #include <QQuickItem>
 #include <QTest>
 
-ScreenView::ScreenView(QSize size)
+ScreenView::ScreenView(QSize size, Rendering rendering)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (rendering == Rendering::software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     installAppFonts();
     m_view.engine()->addImportPath(QStringLiteral("qrc:/"));
     m_view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -23,7 +23,12 @@ class QQuickItem;
 
 class ScreenView {
 public:
-    explicit ScreenView(QSize size = QSize(1600, 900));
+    // `software`: the scene graph draws in software on any platform, as the
+    // screen tests want. `programChoice`: the graphics API the program set
+    // before its first window stays, so a probe under an X server can draw
+    // the video surface through OpenGL.
+    enum class Rendering { software, programChoice };
+    explicit ScreenView(QSize size = QSize(1600, 900), Rendering rendering = Rendering::software);
     ~ScreenView();
     ScreenView(const ScreenView &) = delete;
     ScreenView &operator=(const ScreenView &) = delete;
