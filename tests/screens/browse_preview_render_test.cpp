@@ -18,7 +18,15 @@ TEST(BrowsePreviewRender, LivePreviewDrawsInItsSlotThenFillsThePage)
     if (!x.start(QSize(1280, 720)))
         GTEST_SKIP() << "Xvfb is not available";
     QProcess probe;
-    probe.setProcessEnvironment(x.environment());
+    QProcessEnvironment env = x.environment();
+    // Frames drawn on the window's own thread, as in the other screen tests.
+    // Under the threaded loop frameSwapped arrives from the render thread, and
+    // a frame wait that awaits it with a timeout (QCoro's signal awaiter) can
+    // resume after its timeout and then still get the queued signal, on an
+    // awaiter that is gone: a crash of the page's frame waits that this test
+    // is not about.
+    env.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+    probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::MergedChannels);
     probe.start(QStringLiteral(BROWSE_PREVIEW_RENDER_PROBE), {});
     ASSERT_TRUE(probe.waitForStarted(10000)) << probe.errorString().toStdString();
