@@ -1,5 +1,7 @@
 #include "playback/player_surface.h"
 
+#include "core/signal_wait.h"
+
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 #include <QPointer>
@@ -19,6 +21,9 @@ QCoro::Task<bool> WindowFrameSource::nextFrame()
     if (!window)
         co_return false;
     window->update();
-    const auto swapped = co_await qCoro(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(m_timeoutMs));
-    co_return swapped.has_value();
+    // Through a relay: frameSwapped comes queued from the render thread, and
+    // one that arrives after the time-out must not reach a finished wait.
+    auto swapped = awaitSignalFor(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(m_timeoutMs));
+    const bool came = co_await std::move(swapped);
+    co_return came;
 }

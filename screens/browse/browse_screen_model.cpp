@@ -1,5 +1,7 @@
 #include "screens/browse/browse_screen_model.h"
 
+#include "core/signal_wait.h"
+
 #include "app/app_controller.h"
 #include "components/page_navigator.h"
 #include "components/toast_host.h"
@@ -1052,7 +1054,10 @@ QCoro::Task<void> BrowseScreenModel::waitFrame()
     if (!window || !window->isVisible())
         co_return;
     window->update();
-    co_await qCoro(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(250));
+    // Through a relay: frameSwapped comes queued from the render thread, and
+    // one that arrives after the time-out must not reach a finished wait.
+    auto swapped = awaitSignalFor(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(250));
+    co_await std::move(swapped);
 }
 
 QCoro::Task<void> BrowseScreenModel::playInMiniPlayer(StreamItem item)

@@ -1,8 +1,11 @@
+#include "core/signal_wait.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/test_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -83,4 +86,44 @@ TEST(SystemClock, TimersFireOnTheEventLoop)
     ASSERT_GE(firedAt, 0);
     EXPECT_GE(firedAt - start, 29);
     EXPECT_FALSE(timer->isActive());
+}
+
+namespace {
+// A one-shot timer on a thread of its own, firing after `ms`.
+struct ThreadTimer {
+    QThread thread;
+    QTimer *timer = new QTimer;
+    explicit ThreadTimer(int ms)
+    {
+        timer->setSingleShot(true);
+        timer->setInterval(ms);
+        timer->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, timer, qOverload<>(&QTimer::start));
+        QObject::connect(&thread, &QThread::finished, timer, &QObject::deleteLater);
+        thread.start();
+    }
+    ~ThreadTimer()
+    {
+        thread.quit();
+        thread.wait();
+    }
+};
+} // namespace
+
+// A signal from another thread ends the wait when it comes in time; one that
+// comes after the time-out is dropped, never delivered to the ended wait.
+TEST(SignalWait, ASignalFromAnotherThreadInTimeOrDroppedAfterTheTimeOut)
+{
+    struct Case {
+        int fireMs;
+        int timeoutMs;
+        bool came;
+    } cases[] = {{5, 2000, true}, {150, 10, false}};
+    for (const Case &c : cases) {
+        ThreadTimer source(c.fireMs);
+        const bool came = runTask(awaitSignalFor(source.timer, &QTimer::timeout, std::chrono::milliseconds(c.timeoutMs)));
+        EXPECT_EQ(came, c.came) << c.fireMs;
+        // The late emission arrives while nothing waits any more.
+        spinFor(c.fireMs + 100);
+    }
 }
