@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -127,6 +128,15 @@ ArtCacheManager::~ArtCacheManager()
     if (g_instance == this)
         g_instance = nullptr;
     m_pool.waitForDone();
+    // Whoever still waits hears now that no image comes (an image response
+    // of a view left waiting would never finish, and never be freed).
+    const auto jobs = std::exchange(m_jobs, {});
+    m_ticketKeys.clear();
+    for (const auto &job : jobs) {
+        for (const Callback &done : std::as_const(job->waiters))
+            if (done)
+                done({});
+    }
     if (m_indexTimer.isActive())
         saveIndex();
 }

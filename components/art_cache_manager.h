@@ -67,7 +67,8 @@ class ArtCacheManager : public QObject {
 public:
     // Gets the image, or a null image when it cannot be had (not http(s), a
     // failed download, bytes that are no image). Always called later, on the
-    // GUI thread, never from inside fetch.
+    // GUI thread, never from inside fetch; with a null image when the cache
+    // goes away first.
     using Callback = std::function<void(const QImage &image)>;
 
     // `network` is used when given (not owned), else the cache makes its own.

@@ -46,13 +46,27 @@ public:
         QMutexLocker lock(&m_shared->mutex);
         return m_shared->done && m_shared->image.isNull() ? artUnavailableText() : QString();
     }
+    // Qt deletes a response only after it has finished, also one it has
+    // cancelled (a delegate scrolled away, or the engine going): a cancelled
+    // response that waited for the cache would never be freed. So it finishes
+    // here, on the reader thread that cancels it, as artwork unavailable.
     void cancel() override
     {
-        std::weak_ptr<Shared> weak = m_shared;
+        bool finishNow = false;
+        {
+            QMutexLocker lock(&m_shared->mutex);
+            finishNow = !m_shared->done;
+            m_shared->done = true;
+        }
+        // Outside the lock: the reader answers a finished response at once,
+        // on this thread, and asks it for its error.
+        if (finishNow)
+            emit finished();
+        // The shared state, not the response: Qt may delete the finished
+        // response before the cache hears of the cancel.
         if (ArtCacheManager *manager = ArtCacheManager::instance()) {
-            QMetaObject::invokeMethod(manager, [manager, weak] {
-                if (auto shared = weak.lock())
-                    manager->cancel(shared->ticket);
+            QMetaObject::invokeMethod(manager, [manager, shared = m_shared] {
+                manager->cancel(shared->ticket);
             }, Qt::QueuedConnection);
         }
     }
@@ -64,6 +78,9 @@ private:
 void finishWith(const std::shared_ptr<Shared> &shared, const QImage &image)
 {
     QMutexLocker lock(&shared->mutex);
+    // Once only: a late image for a cancelled response changes nothing.
+    if (shared->done)
+        return;
     shared->image = image;
     shared->done = true;
     if (shared->response)

@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include <utility>
+
 namespace {
 QHash<const QQmlEngine *, QPointer<DialogHost>> &registry()
 {
@@ -22,6 +24,36 @@ DialogHost::LogsDialogOpener &logsOpener()
 } // namespace
 
 DialogHost::DialogHost(QObject *parent) : QObject(parent) {}
+
+DialogHost::~DialogHost()
+{
+    // The dialogs still open end as dismissed, so the flows awaiting them
+    // resume (through a queued call on the handle, which therefore is no
+    // child of the host) and end instead of waiting for good.
+    const QList<QPointer<DialogHandle>> open = std::exchange(m_open, {});
+    for (const QPointer<DialogHandle> &handle : open) {
+        if (handle)
+            finish(handle, false, {}, true);
+    }
+}
+
+void DialogHost::finish(DialogHandle *handle, bool hasValue, const QVariant &value, bool hostGoing)
+{
+    handle->m_finished = true;
+    if (hasValue)
+        handle->m_value = value.isNull() ? QVariant() : value;
+    // A flow awaiting the handle deletes it once it has resumed: the
+    // resumption is a queued call on the handle, and a handle deleted
+    // before that call is delivered (a flush of deferred deletes comes
+    // first) would leave the flow suspended for good.
+    emit handle->finished();
+    if (handle->awaited)
+        return;
+    if (hostGoing)
+        delete handle;
+    else
+        handle->deleteLater();
+}
 
 DialogHost *DialogHost::create(QQmlEngine *qml, QJSEngine *)
 {
@@ -57,7 +89,8 @@ void DialogHost::setRoot(QQuickItem *root)
 
 DialogHandle *DialogHost::open(QQmlComponent *content, const QString &label, const QVariantMap &properties)
 {
-    auto *handle = new DialogHandle(this);
+    // No parent: the handle outlives the host until its flow has resumed.
+    auto *handle = new DialogHandle;
     handle->label = label;
     QQmlEngine *engine = qmlEngine(this) ? qmlEngine(this) : qobject_cast<QQmlEngine *>(parent());
     if (!m_root || !content || !engine) {
@@ -79,8 +112,16 @@ DialogHandle *DialogHost::open(QQmlComponent *content, const QString &label, con
         return handle;
     }
     QJSEngine::setObjectOwnership(popup, QJSEngine::CppOwnership);
-    popup->setParent(handle);
+    // The popup goes with the host (and the engine); a popup that goes while
+    // its dialog is open ends that dialog as dismissed.
+    popup->setParent(this);
     handle->popup = popup;
+    connect(popup, &QObject::destroyed, this, [this, guard = QPointer<DialogHandle>(handle)] {
+        if (guard && m_open.removeAll(guard) > 0) {
+            emit openCountChanged();
+            finish(guard, false, {}, false);
+        }
+    });
     m_open.append(handle);
     emit openCountChanged();
     QMetaObject::invokeMethod(popup, "open");
@@ -108,17 +149,11 @@ void DialogHost::popupClosed(QObject *popup, bool hasValue, const QVariant &valu
         if (!handle || handle->popup != popup)
             continue;
         m_open.removeAt(i);
-        handle->m_finished = true;
-        if (hasValue)
-            handle->m_value = value.isNull() ? QVariant() : value;
         emit openCountChanged();
-        // A flow awaiting the handle deletes it once it has resumed: the
-        // resumption is a queued call on the handle, and a handle deleted
-        // before that call is delivered (a flush of deferred deletes comes
-        // first) would leave the flow suspended for good.
-        emit handle->finished();
-        if (!handle->awaited)
-            handle->deleteLater();
+        // The closed popup is not needed any more.
+        if (handle->popup)
+            handle->popup->deleteLater();
+        finish(handle, hasValue, value, false);
         return;
     }
 }

@@ -51,6 +51,7 @@ class DialogHost : public QObject {
 public:
     // Not default-constructible, so QML takes the one host of its engine from `create`.
     explicit DialogHost(QObject *parent);
+    ~DialogHost() override;
 
     static DialogHost *create(QQmlEngine *qml, QJSEngine *js);
     static DialogHost *forEngine(QQmlEngine *engine);
@@ -64,7 +65,12 @@ public:
     // closed by Escape or a click on the barrier without a value.
     // `label` names the dialog ("language", "pin", ...).
     DialogHandle *open(QQmlComponent *content, const QString &label, const QVariantMap &properties = {});
-    Q_INVOKABLE void openDialog(QQmlComponent *content, const QString &label) { open(content, label); }
+    // Nobody awaits the handle: one that could not open is let go at once.
+    Q_INVOKABLE void openDialog(QQmlComponent *content, const QString &label)
+    {
+        if (DialogHandle *handle = open(content, label); handle->isFinished())
+            delete handle;
+    }
 
     // Closes the top dialog with no value / with `value`.
     Q_INVOKABLE void closeTop();
@@ -86,6 +92,10 @@ signals:
     void openCountChanged();
 
 private:
+    // Ends `handle` and lets it go unless a flow awaits it (deleted at once
+    // when the host goes: no event loop may follow).
+    void finish(DialogHandle *handle, bool hasValue, const QVariant &value, bool hostGoing);
+
     QPointer<QQuickItem> m_root;
     QList<QPointer<DialogHandle>> m_open;
     QQmlComponent *m_frame = nullptr;

@@ -2,6 +2,7 @@
 // the placeholder while it loads, the fallback for anything else.
 
 #include "components/art_cache_manager.h"
+#include "components/art_image_provider.h"
 #include "tests/components/quick_view.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/test_support.h"
@@ -34,6 +35,8 @@ protected:
         server.route("GET", QStringLiteral("/big.jpg"), FakeReply::text(jpeg({2000, 3000}, QColor(30, 160, 60)), "image/jpeg"));
         server.route("GET", QStringLiteral("/slow.jpg"),
                      FakeReply::text(jpeg({200, 300}, QColor(30, 160, 60)), "image/jpeg").after(400));
+        server.route("GET", QStringLiteral("/stalled.jpg"),
+                     FakeReply::text(jpeg({200, 300}, QColor(30, 160, 60)), "image/jpeg").after(3000));
         server.route("GET", QStringLiteral("/missing.jpg"), FakeReply::empty(404));
         server.route("GET", QStringLiteral("/noise.jpg"), FakeReply::text("not an image", "image/jpeg"));
         ArtCacheConfig config;
@@ -136,5 +139,46 @@ TEST_F(ArtImageView, FallbackForAnythingButAnImage)
         QTest::qWait(150);
         EXPECT_EQ(v.grab().pixelColor(120, 180), QColor(0, 0, 255)) << row.name;
         EXPECT_EQ(server.requestCount() > 0, row.reachesServer) << row.name;
+    }
+}
+
+// Qt frees an image response only once it has finished, and cancels the
+// responses of a view (or an engine) that goes: each case must finish the
+// response at once, while its download is still under way.
+TEST_F(ArtImageView, AWaitingResponseFinishesWhenCancelledOrWhenTheCacheGoes)
+{
+    const struct {
+        const char *name;
+        bool cacheGoes;
+    } rows[] = {{"cache gone", true}, {"cancelled", false}};
+    for (const auto &row : rows) {
+        server.clearRequests();
+        ArtImageProvider provider;
+        const QString id = artImageSource(server.url(QStringLiteral("/stalled.jpg")), ArtRole::poster)
+                               .toString()
+                               .mid(QStringLiteral("image://art/").size());
+        std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, {}));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() > 0; }, 2000)) << row.name;
+        EXPECT_EQ(finished.count(), 0) << row.name;
+        if (row.cacheGoes) {
+            ArtCacheManager::setInstance(nullptr);
+            cache.reset();
+        } else {
+            response->cancel();
+        }
+        EXPECT_EQ(finished.count(), 1) << row.name;
+        EXPECT_EQ(response->errorString(), artUnavailableText()) << row.name;
+        // Nothing more comes once the answer is given.
+        QTest::qWait(50);
+        EXPECT_EQ(finished.count(), 1) << row.name;
+        response.reset();
+        if (!cache) {
+            ArtCacheConfig config;
+            config.fileFolder = dir.path() + QStringLiteral("/files");
+            config.indexPath = dir.path() + QStringLiteral("/tarvelionArt.json");
+            cache = std::make_unique<ArtCacheManager>(config);
+            ArtCacheManager::setInstance(cache.get());
+        }
     }
 }

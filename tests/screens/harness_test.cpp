@@ -9,6 +9,7 @@
 #include "tests/support/screen_view.h"
 #include "tests/support/test_support.h"
 
+#include <QQmlEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <gtest/gtest.h>
@@ -129,4 +130,26 @@ TEST(ScreenHarness, ADialogsValueReachesItsFlowWhenAWaitRunsDeferredDeletionsFir
     ASSERT_TRUE(v.waitUntil([&] { return finished; }));
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->toString(), QStringLiteral("chosen"));
+}
+
+TEST(ScreenHarness, AFlowAwaitingADialogEndsAsDismissedWhenTheViewGoes)
+{
+    std::optional<QVariant> value = QVariant(1);
+    bool finished = false;
+    {
+        ScreenView v(QSize(400, 200));
+        ASSERT_TRUE(v.loadQml("import QtQuick\nItem {}")) << qPrintable(v.error());
+        QQmlEngine *engine = v.window().engine();
+        auto *content = new QQmlComponent(engine, engine);
+        content->setData("import QtQuick\nItem { implicitWidth: 100; implicitHeight: 50 }",
+                         QUrl(QStringLiteral("qrc:/test/Content.qml")));
+        spawnGuarded(awaitDialog(v.root(), content, &value, &finished));
+        DialogHost *host = DialogHost::of(v.root());
+        ASSERT_TRUE(v.waitUntil([&] { return host->openCount() == 1; }));
+    }
+    // The resumption is a queued call, and the flow lets its handle go later.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(value.has_value());
 }
