@@ -151,13 +151,20 @@ QCoro::Task<bool> pushPage(QObject *context, QQmlComponent *page, QVariantMap pr
     QPointer<PageNavigator> guard = navigator;
     // Popped once the navigator is back at the depth below the page (or
     // gone); the item itself may outlive that by its exit transition.
-    while (guard && item && guard->depth() > below) {
+    while (guard && item && guard->stack() && guard->depth() > below) {
         // Each wait goes through a relay of its own: QCoro resumes through a
         // queued call that refers to its awaiter, so a second change queued
         // before the first resumed this loop would reach a freed awaiter.
         // Queued calls to a deleted relay are dropped with it.
+        // The page, the StackView or the navigator going (the view closing
+        // with pages still pushed) also ends the wait, so no flow is left
+        // suspended for good.
         DepthRelay relay;
         QObject::connect(guard.data(), &PageNavigator::depthChanged, &relay, &DepthRelay::changed);
+        QObject::connect(guard.data(), &QObject::destroyed, &relay, &DepthRelay::changed);
+        QObject::connect(item.data(), &QObject::destroyed, &relay, &DepthRelay::changed);
+        if (QQuickItem *stack = guard->stack())
+            QObject::connect(stack, &QObject::destroyed, &relay, &DepthRelay::changed);
         auto changed = qCoro(&relay, &DepthRelay::changed);
         co_await std::move(changed);
     }

@@ -153,3 +153,26 @@ TEST(ScreenHarness, AFlowAwaitingADialogEndsAsDismissedWhenTheViewGoes)
     EXPECT_TRUE(finished);
     EXPECT_FALSE(value.has_value());
 }
+
+// A flow awaiting a pushed page ends when the view goes with the page still
+// pushed, rather than staying suspended for good.
+TEST(ScreenHarness, AFlowAwaitingAPageEndsWhenTheViewGoes)
+{
+    bool shown = false;
+    bool finished = false;
+    {
+        ScreenView v(QSize(400, 200));
+        ASSERT_TRUE(v.loadPage(QUrl(QStringLiteral("qrc:/Tarvelion/screens/stages/MaintenanceScreen.qml")),
+                               {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(nullptr)}}))
+            << qPrintable(v.error());
+        QQmlEngine *engine = v.window().engine();
+        auto *page = new QQmlComponent(engine, engine);
+        page->setData("import QtQuick\nItem { property string label }", QUrl(QStringLiteral("qrc:/test/Page.qml")));
+        spawnGuarded(pushAndRecord(v.root(), page, &shown, &finished));
+        ASSERT_EQ(v.pageDepth(), 2);
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(shown);
+}
