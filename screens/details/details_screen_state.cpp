@@ -337,35 +337,7 @@ QCoro::Task<void> DetailsScreenState::openPlayer(PageAction::Fn action)
     if (!controller)
         co_return;
     controller->presentItem(m_item);
-    // "none" is remembered as browse: a details page is opened from browse
-    // or search, whose picture place is browse.
-    PlayerSurface remembered = controller->playerSurface();
-    if (remembered == PlayerSurface::none)
-        remembered = PlayerSurface::browse;
-
-    std::exception_ptr failure;
-    bool shown = false;
-    try {
-        auto switched = controller->switchPlayerSurface(PlayerSurface::player);
-        co_await std::move(switched);
-        if (!self)
-            co_return;
-        auto *startAction = new PageAction(std::move(action), this);
-        const QVariantMap properties{{QStringLiteral("controller"), QVariant::fromValue(controller.data())},
-                                     {QStringLiteral("startAction"), QVariant::fromValue(startAction)},
-                                     {QStringLiteral("embedded"), false}};
-        auto pushed = pushPage(this, m_playerPage, properties);
-        shown = co_await std::move(pushed);
-        if (self)
-            startAction->deleteLater();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && controller) {
-        auto back = controller->switchPlayerSurface(remembered);
-        co_await std::move(back);
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    Q_UNUSED(shown); // a page that could not be shown has been logged by the navigator
+    // A page that could not be shown has been logged by the navigator.
+    QCoro::Task<bool> shown = showPlayerPage(this, controller, m_playerPage, std::move(action));
+    co_await std::move(shown);
 }

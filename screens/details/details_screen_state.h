@@ -7,6 +7,7 @@
 // the video surface handed to it and back.
 
 #include "app/app_controller.h"
+#include "app/player_page.h"
 #include "components/page_navigator.h"
 #include "core/content_details.h"
 #include "core/enums.h"
@@ -148,5 +149,5 @@ private:
     EpisodeTileModel *m_episodes = nullptr;
     ResumeAsker m_askResume;
     PlaybackStarter m_startPlayback;
-    QUrl m_playerPage{QStringLiteral("qrc:/Tarvelion/screens/player/PlayerScreen.qml")};
+    QUrl m_playerPage = kPlayerScreenPage;
 };

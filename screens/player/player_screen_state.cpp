@@ -862,12 +862,12 @@ void PlayerScreenState::openEpgGuide()
 
 void PlayerScreenState::changeSpeed()
 {
-    spawnGuarded(speedFlow(), QStringLiteral("PlayerScreen.changeSpeed"));
+    spawnGuarded(cycleFlow(Cycle::speed), QStringLiteral("PlayerScreen.changeSpeed"));
 }
 
 void PlayerScreenState::changeAspect()
 {
-    spawnGuarded(aspectFlow(), QStringLiteral("PlayerScreen.changeAspect"));
+    spawnGuarded(cycleFlow(Cycle::aspect), QStringLiteral("PlayerScreen.changeAspect"));
 }
 
 void PlayerScreenState::selectEngine()
@@ -996,31 +996,20 @@ QCoro::Task<void> PlayerScreenState::epgGuideFlow()
         showOverlay();
 }
 
-QCoro::Task<void> PlayerScreenState::speedFlow()
+// Speed and aspect each step to their next value, then name it in a notice.
+QCoro::Task<void> PlayerScreenState::cycleFlow(Cycle which)
 {
     if (!m_controller)
         co_return;
     std::shared_ptr<bool> alive = m_alive;
     QPointer<AppController> c = m_controller;
-    QCoro::Task<void> cycled = c->cycleSpeed();
+    QCoro::Task<void> cycled = which == Cycle::speed ? c->cycleSpeed() : c->cycleAspect();
     co_await std::move(cycled);
     if (!*alive || !m_mounted || !c)
         co_return;
-    showToast(this, ::tr(this, QStringLiteral("speed_toast"), {{QStringLiteral("name"), formatSpeed(c->playbackRate())}}));
-    showOverlay();
-}
-
-QCoro::Task<void> PlayerScreenState::aspectFlow()
-{
-    if (!m_controller)
-        co_return;
-    std::shared_ptr<bool> alive = m_alive;
-    QPointer<AppController> c = m_controller;
-    QCoro::Task<void> cycled = c->cycleAspect();
-    co_await std::move(cycled);
-    if (!*alive || !m_mounted || !c)
-        co_return;
-    showToast(this, ::tr(this, QStringLiteral("aspect_toast"),
-                       {{QStringLiteral("name"), ::tr(this, aspectLabelKey(c->aspectMode()))}}));
+    const QString name =
+        which == Cycle::speed ? formatSpeed(c->playbackRate()) : ::tr(this, aspectLabelKey(c->aspectMode()));
+    showToast(this, ::tr(this, which == Cycle::speed ? QStringLiteral("speed_toast") : QStringLiteral("aspect_toast"),
+                       {{QStringLiteral("name"), name}}));
     showOverlay();
 }

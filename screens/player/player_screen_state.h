@@ -204,8 +204,8 @@ public:
     QCoro::Task<void> audioDialogFlow();
     QCoro::Task<void> subtitleDialogFlow();
     QCoro::Task<void> epgGuideFlow();
-    QCoro::Task<void> speedFlow();
-    QCoro::Task<void> aspectFlow();
+    enum class Cycle { speed, aspect };
+    QCoro::Task<void> cycleFlow(Cycle which);
 
 signals:
     void changed();

@@ -145,14 +145,6 @@ QCoro::Task<void> playWithLiveZapList(QPointer<AppController> controller, Stream
     co_await std::move(play);
 }
 
-QCoro::Task<void> switchSurface(QPointer<AppController> controller, PlayerSurface surface)
-{
-    if (!controller)
-        co_return;
-    QCoro::Task<void> sw = controller->switchPlayerSurface(surface);
-    co_await std::move(sw);
-}
-
 } // namespace
 
 QCoro::Task<void> SearchScreenModel::playSearchResult(StreamItem item)
@@ -166,33 +158,9 @@ QCoro::Task<void> SearchScreenModel::playSearchResult(StreamItem item)
     if (!allowed || !self || !controller)
         co_return;
 
-    const PlayerSurface before =
-        controller->playerSurface() == PlayerSurface::none ? PlayerSurface::browse : controller->playerSurface();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> toPlayer = switchSurface(controller, PlayerSurface::player);
-        co_await std::move(toPlayer);
-        if (!self)
-            co_return;
-        auto *start = new PageAction([controller, item] { return playWithLiveZapList(controller, item); }, this);
-        const QVariantMap properties{{QStringLiteral("controller"), QVariant::fromValue(controller.data())},
-                                     {QStringLiteral("embedded"), false},
-                                     {QStringLiteral("startAction"), QVariant::fromValue(start)}};
-        const QUrl page = m_playerPage;
-        QCoro::Task<bool> push = pushPage(this, page, properties);
-        co_await std::move(push);
-        // A page that could not be pushed was logged; the surface still goes back.
-        if (self)
-            start->deleteLater();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        QCoro::Task<void> back = switchSurface(controller, before);
-        co_await std::move(back);
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    QCoro::Task<bool> shown = showPlayerPage(this, controller, m_playerPage,
+                                             [controller, item] { return playWithLiveZapList(controller, item); });
+    co_await std::move(shown);
 }
 
 QCoro::Task<void> SearchScreenModel::openSearchDetails(StreamItem item)

@@ -5,6 +5,7 @@
 // channel plays in the full player page, a movie or series opens its details
 // page), each behind the parental gate.
 
+#include "app/player_page.h"
 #include "core/models.h"
 #include "screens/search/search_results_state.h"
 
@@ -75,6 +76,6 @@ private:
     std::unique_ptr<Timer> m_focusTimer;
     bool m_indexStarted = false;
     bool m_focusScheduled = false;
-    QUrl m_playerPage{QStringLiteral("qrc:/Tarvelion/screens/player/PlayerScreen.qml")};
+    QUrl m_playerPage = kPlayerScreenPage;
     QUrl m_detailsPage{QStringLiteral("qrc:/Tarvelion/screens/details/DetailsScreen.qml")};
 };
