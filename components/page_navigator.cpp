@@ -10,6 +10,8 @@
 #include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
 
 namespace {
 class DepthRelay : public QObject {
@@ -83,10 +85,42 @@ void PageNavigator::setStack(QQuickItem *stack)
 {
     if (m_stack)
         disconnect(m_stack, nullptr, this, nullptr);
+    disconnect(m_dialogsWatch);
     m_stack = stack;
     if (stack)
         connect(stack, SIGNAL(depthChanged()), this, SIGNAL(depthChanged()));
+    // A closed dialog leaves the focus on the window (or wherever a page
+    // below took it): once the last one has gone, the top page gets it back,
+    // and with it the control the user was on.
+    if (DialogHost *host = stack ? DialogHost::forEngine(qmlEngine(stack)) : nullptr) {
+        m_dialogsWatch = connect(host, &DialogHost::openCountChanged, this, [this, host] {
+            if (host->openCount() == 0)
+                QTimer::singleShot(1, this, [this] { restoreFocusAfterDialogs(); });
+        });
+    }
     emit depthChanged();
+}
+
+bool PageNavigator::isOnTop(QQuickItem *item) const
+{
+    QQuickItem *top = m_stack ? qvariant_cast<QQuickItem *>(m_stack->property("currentItem")) : nullptr;
+    if (!item || !top)
+        return item != nullptr;
+    return item == top || top->isAncestorOf(item);
+}
+
+void PageNavigator::restoreFocusAfterDialogs()
+{
+    QQuickItem *top = m_stack ? qvariant_cast<QQuickItem *>(m_stack->property("currentItem")) : nullptr;
+    if (!top || !top->window())
+        return;
+    DialogHost *host = DialogHost::forEngine(qmlEngine(m_stack));
+    if (host && host->openCount() > 0)
+        return;
+    QQuickItem *focused = top->window()->activeFocusItem();
+    if (focused && (focused == top || top->isAncestorOf(focused)))
+        return;
+    top->forceActiveFocus(Qt::OtherFocusReason);
 }
 
 int PageNavigator::depth() const

@@ -69,12 +69,18 @@ public:
     // Pops the top page when there is one above the first; false otherwise.
     Q_INVOKABLE bool pop();
     Q_INVOKABLE bool canPop() const { return depth() > 1; }
+    // True when `item` is the top page or inside it (also without a
+    // navigator): only the top page may take the focus back for itself.
+    Q_INVOKABLE bool isOnTop(QQuickItem *item) const;
 
 signals:
     void depthChanged();
 
 private:
+    void restoreFocusAfterDialogs();
+
     QPointer<QQuickItem> m_stack;
+    QMetaObject::Connection m_dialogsWatch;
 };
 
 // Pushes a page route and finishes once it has been popped again. False,

@@ -54,17 +54,6 @@ ScreenFrame {
         }
     }
 
-    // A closed dialog leaves the focus on the window: once the last one has
-    // gone (after its fade), the page takes the focus back, and with it the
-    // control the user was on.
-    readonly property bool dialogOpen: DialogHost.openCount > 0
-    onDialogOpenChanged: if (!dialogOpen) refocus.restart()
-    Timer {
-        id: refocus
-        interval: 1
-        onTriggered: if (!page.activeFocus && !page.dialogOpen) page.forceActiveFocus()
-    }
-
     // The home is the first route: a back request never pops it.
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {

@@ -79,7 +79,8 @@ FocusScope {
         onTriggered: {
             const previous = screen.focusBeforeDialog
             screen.focusBeforeDialog = null
-            if (DialogHost.openCount > 0 || screen.activeFocus)
+            // Under a page pushed over this one the focus is that page's.
+            if (DialogHost.openCount > 0 || screen.activeFocus || !PageNavigator.isOnTop(screen))
                 return
             if (previous && previous.visible)
                 previous.forceActiveFocus()

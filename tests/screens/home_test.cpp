@@ -6,6 +6,7 @@
 
 #include "app/app_controller.h"
 #include "components/dialog_host.h"
+#include "components/page_navigator.h"
 #include "components/toast_host.h"
 #include "core/app_log.h"
 #include "core/app_settings.h"
@@ -24,6 +25,9 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 #include <gtest/gtest.h>
 
@@ -508,3 +512,37 @@ TEST(HomeScreenView, TilesShowTheFirstItemsAndTheVeilCoversAReload)
     EXPECT_FALSE(h.view.find("refreshVeil")->isVisible());
 }
 
+
+// A page pushed over the home keeps the focus when a dialog over it closes,
+// so its back key pops it instead of reaching the home's exit question; once
+// popped, the home has the focus again.
+TEST(HomeScreenView, AClosedDialogGivesTheFocusBackToThePageOnTop)
+{
+    HomeView h;
+    ASSERT_TRUE(h.ok) << qPrintable(h.view.error());
+    ASSERT_TRUE(h.view.waitUntil([&] { return h.view.focusedName() == "liveTile"; }));
+    QQmlEngine *engine = h.view.window().engine();
+    QQmlComponent page(engine);
+    page.setData("import QtQuick\nimport Tarvelion\n"
+                 "FocusScope { Keys.onPressed: (event) => { if (event.key === Qt.Key_Escape) "
+                 "event.accepted = PageNavigator.pop() }\n"
+                 "  Rectangle { objectName: \"onTop\"; width: 10; height: 10; focus: true } }",
+                 QUrl(QStringLiteral("qrc:/test/OnTop.qml")));
+    ASSERT_TRUE(PageNavigator::forEngine(engine)->push(&page, {})) << qPrintable(page.errorString());
+    ASSERT_TRUE(h.view.waitUntil([&] { return h.view.focusedName() == "onTop"; })) << qPrintable(h.view.focusedName());
+
+    QQmlComponent content(engine);
+    content.setData("import QtQuick\nItem { implicitWidth: 100; implicitHeight: 50 }",
+                    QUrl(QStringLiteral("qrc:/test/Content.qml")));
+    DialogHost *host = DialogHost::forEngine(engine);
+    host->open(&content, QStringLiteral("test"));
+    ASSERT_TRUE(h.waitDialog("test"));
+    h.view.key(Qt::Key_Escape);
+    ASSERT_TRUE(h.waitClosed());
+    EXPECT_TRUE(h.view.waitUntil([&] { return h.view.focusedName() == "onTop"; })) << qPrintable(h.view.focusedName());
+
+    h.view.key(Qt::Key_Escape);
+    EXPECT_TRUE(h.view.waitUntil([&] { return h.view.pageDepth() == 1; }));
+    EXPECT_EQ(host->openCount(), 0) << "the home's exit question opened";
+    EXPECT_TRUE(h.view.waitUntil([&] { return h.view.focusedName() == "liveTile"; })) << qPrintable(h.view.focusedName());
+}
