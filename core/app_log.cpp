@@ -3,8 +3,13 @@
 #include "core/log_sanitizer.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QThread>
+
+// The diagnostics lines, mirrored as developer output (already sanitised):
+// QT_LOGGING_RULES="tarvelion.applog.debug=true" prints them as they come.
+Q_LOGGING_CATEGORY(lcAppLog, "tarvelion.applog", QtWarningMsg)
 
 QString diagLevelName(DiagLevel level)
 {
@@ -56,6 +61,7 @@ void AppLog::add(DiagLevel level, const QString &tag, const QString &message)
 
 void AppLog::addOnOwnThread(LogEntry entry)
 {
+    qCDebug(lcAppLog).noquote() << entry.format();
     m_entries.append(std::move(entry));
     if (m_entries.size() > capacity)
         m_entries.remove(0, m_entries.size() - capacity);

@@ -99,6 +99,11 @@ bool isMpvStreamError(const QString &prefix, const QString &level, const QString
 {
     if (level != QLatin1String("error"))
         return false;
+    // No audio device could be opened: libmpv goes on playing the picture
+    // without sound. Counted as a failure of the stream, every load would
+    // be reopened a second later, for ever, on a machine without one.
+    if (text.contains(QLatin1String("-> no sound")))
+        return false;
     static const QStringList layers = {QStringLiteral("file"), QStringLiteral("vd"), QStringLiteral("ad"),
                                        QStringLiteral("cplayer"), QStringLiteral("stream")};
     if (layers.contains(prefix))

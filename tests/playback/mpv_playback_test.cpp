@@ -37,11 +37,11 @@ protected:
         server.close();
     }
 
-    void makeController(PlaybackTimings timings = {})
+    void makeController(PlaybackTimings timings = {}, QString audioOutput = QStringLiteral("null"))
     {
         AppControllerDeps deps;
-        deps.mediaPlayer = [this]() -> std::unique_ptr<MediaPlayer> {
-            auto p = std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Config{QStringLiteral("null")});
+        deps.mediaPlayer = [this, audioOutput]() -> std::unique_ptr<MediaPlayer> {
+            auto p = std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Config{audioOutput});
             player = p.get();
             return p;
         };
@@ -129,6 +129,35 @@ TEST_F(MpvPlayback, LiveStreamPlaysReportsItsSizeAndSendsTheStreamHeaders)
     runTask(controller->stopPlayback());
     EXPECT_EQ(controller->status(), PlayerStatus::idle);
     EXPECT_TRUE(waitUntil([&] { return !controller->engine()->isPlaying(); }, 2000));
+}
+
+// A machine without a usable audio device: libmpv reports the failure and
+// plays the picture without sound. That is no failure of the stream: it
+// must not be reopened (it was, every second or two, for ever).
+TEST_F(MpvPlayback, WithoutAnAudioDeviceThePictureStillPlaysAndIsNotReopened)
+{
+    // ALSA without its configuration opens no device, on any machine.
+    const QByteArray savedAlsa = qgetenv("ALSA_CONFIG_PATH");
+    qputenv("ALSA_CONFIG_PATH", QByteArrayLiteral("/nonexistent/alsa.conf"));
+    server.setRoute(QStringLiteral("/live/a.ts"), MediaRoute::serveFile(ts));
+    makeController({}, QStringLiteral("alsa"));
+    runTask(controller->playItem(live(server.url(QStringLiteral("/live/a.ts")))));
+    ASSERT_TRUE(waitUntil([&] { return !log(QStringLiteral("libmpv"), QStringLiteral("audio device")).isEmpty(); },
+                          10000))
+        << "the audio output did not fail: " << log(QStringLiteral("libmpv")).join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return controller->status() == PlayerStatus::playing; }, 5000));
+    const qsizetype requests = server.requests().size();
+    spinFor(3000);
+    EXPECT_EQ(controller->status(), PlayerStatus::playing) << playerStatusText(controller->status()).toStdString();
+    EXPECT_FALSE(controller->playerBusy());
+    EXPECT_TRUE(log(QStringLiteral("player"), QStringLiteral("engine error")).isEmpty())
+        << log(QStringLiteral("player")).join('\n').toStdString();
+    EXPECT_TRUE(log(QStringLiteral("socket")).isEmpty()) << log(QStringLiteral("socket")).join('\n').toStdString();
+    EXPECT_EQ(server.requests().size(), requests) << "the stream was opened again";
+    if (savedAlsa.isNull())
+        qunsetenv("ALSA_CONFIG_PATH");
+    else
+        qputenv("ALSA_CONFIG_PATH", savedAlsa);
 }
 
 TEST_F(MpvPlayback, TracksAreListedAndSwitchable)
