@@ -84,6 +84,12 @@ QCoro::Task<void> VideoSurface::switchTo(PlayerSurface target)
     if (target == m_surface)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
+    struct Running {
+        std::shared_ptr<int> count;
+        explicit Running(std::shared_ptr<int> c) : count(std::move(c)) { ++*count; }
+        ~Running() { --*count; }
+    };
+    const Running running(m_handovers);
     // Overlapping hand-overs: only the latest one may still assign.
     const quint64 token = ++m_token;
     if (m_surface != PlayerSurface::none) {

@@ -36,6 +36,8 @@ public:
     // Passes through none, waiting two frames and 80 ms per step; of
     // overlapping hand-overs only the latest still assigns.
     QCoro::Task<void> switchTo(PlayerSurface target);
+    // Whether a hand-over is still running (its last wait included).
+    bool handingOver() const { return *m_handovers > 0; }
     QCoro::Task<void> awaitSettle();
     // The frames a hand-over waits for (the app window's by default).
     void setFrameSource(std::shared_ptr<FrameSource> source);
@@ -67,4 +69,6 @@ private:
     quint64 m_token = 0;
     bool m_disposed = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Shared with the running hand-overs, which may outlive the surface.
+    std::shared_ptr<int> m_handovers = std::make_shared<int>(0);
 };

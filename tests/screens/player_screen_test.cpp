@@ -890,6 +890,11 @@ TEST(PlayerScreenOnLibmpv, TheChoosersSwitchTheEnginesAudioAndSubtitleTracks)
         EXPECT_TRUE(loopUntil([&] { return c.engine()->listSubtitleTracks().value(0).selected; }, 5000));
         EXPECT_TRUE(loopUntil([&] { return c.subtitleIndex() == 1; }, 5000));
     }
+    // Closing the page stopped the movie.
+    EXPECT_TRUE(loopUntil([&] { return c.status() == PlayerStatus::idle; }, 5000));
     c.dispose();
+    // The player's calls still unanswered when it went end now (their
+    // resumption is queued), not suspended for good.
+    QCoreApplication::processEvents();
     server.close();
 }

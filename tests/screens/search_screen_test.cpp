@@ -114,6 +114,12 @@ struct SearchPage {
             ok = view.loadPage(kSearchPage, {{"controller", QVariant::fromValue(&controller)}});
         }
     }
+    // A surface hand-over still running (the one after a popped player
+    // page) ends before the page goes, not suspended with it.
+    ~SearchPage()
+    {
+        advanceUntil([&] { return !controller.surface()->handingOver(); });
+    }
     QQuickItem *screen() const
     {
         QQuickItem *top = view.topPage();
