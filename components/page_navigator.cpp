@@ -164,6 +164,8 @@ bool PageNavigator::pop()
     QQmlEngine *engine = qmlEngine(m_stack);
     if (!engine)
         return false;
+    if (auto *top = qvariant_cast<QQuickItem *>(m_stack->property("currentItem")))
+        emit popping(top);
     QJSValue stack = engine->newQObject(m_stack);
     QJSEngine::setObjectOwnership(m_stack, QJSEngine::CppOwnership);
     stack.property(QStringLiteral("pop")).callWithInstance(stack);

@@ -75,6 +75,10 @@ public:
 
 signals:
     void depthChanged();
+    // The top page is about to be popped: what it must do on leaving happens
+    // here, before the page below (whose flow awaits the pop) goes on. The
+    // page item itself goes only after the pop transition.
+    void popping(QQuickItem *page);
 
 private:
     void restoreFocusAfterDialogs();

@@ -27,6 +27,15 @@ FocusScope {
                        { browse: browseModel, controller: screen.controller })
     }
     Component.onDestruction: browseModel.dispose()
+    // Popped: a movie or an episode stops now, before the page below decides
+    // what plays next (the page itself goes only after the transition).
+    Connections {
+        target: PageNavigator
+        function onPopping(page: Item) {
+            if (page === screen)
+                browseModel.dispose()
+        }
+    }
 
     // The first drawn frame: playback of the home preview stops, the entry
     // gets its localised name and the guide warms up.

@@ -6,8 +6,10 @@
 #include "app/app_controller.h"
 #include "core/app_log.h"
 #include "core/app_settings.h"
+#include "core/guarded_task.h"
 #include "core/localisation.h"
 #include "components/dialog_host.h"
+#include "components/page_navigator.h"
 #include "components/toast_host.h"
 #include "core/watch_history_store.h"
 #include "screens/browse/browse_rows.h"
@@ -24,6 +26,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -839,4 +842,47 @@ TEST(BrowsePage, ACurrentEntryFarDownTheColumnIsScrolledToAndFocused)
     EXPECT_EQ(m->categoryId(), QStringLiteral("c45"));
     EXPECT_TRUE(v.waitUntil([&] { return v.focusedName() == QLatin1String("category_c45"); }))
         << v.focusedName().toStdString();
+}
+
+namespace {
+// Pushes the browse page and, once it has been popped, records what the
+// player had been told by then.
+QCoro::Task<void> pushBrowseAndRecord(QObject *context, QVariantMap properties, const FakeMediaPlayer *const *player,
+                                      QStringList *atReturn, bool *returned)
+{
+    QCoro::Task<bool> pushed = pushPage(context, kBrowsePage, std::move(properties));
+    co_await std::move(pushed);
+    *atReturn = (*player)->calls;
+    *returned = true;
+}
+} // namespace
+
+// A movie or episode started from the section stops as the page is popped,
+// before the page below goes on: the home decides what plays next on
+// return, and a stop coming later (when the page item goes, after the
+// transition) cut off the channel it had just started.
+TEST(BrowsePage, AVodSectionStopsPlaybackBeforeThePageBelowGoesOn)
+{
+    Fixture f;
+    f.controller->setVodCategories(cats({{"m1", "Action"}}));
+    f.controller->setVodItems(StreamItemList({vod("movie", "101", "m1")}));
+    QTemporaryDir dir;
+    QFile first(dir.filePath(QStringLiteral("First.qml")));
+    ASSERT_TRUE(first.open(QIODevice::WriteOnly));
+    first.write("import QtQuick\nRectangle { color: \"black\" }\n");
+    first.close();
+    ScreenView v;
+    ASSERT_TRUE(v.loadPage(QUrl::fromLocalFile(first.fileName()))) << qPrintable(v.error());
+    QStringList atReturn;
+    bool returned = false;
+    spawnGuarded(pushBrowseAndRecord(v.root(),
+                                     {{"controller", QVariant::fromValue(f.controller.get())}, {"sectionKind", "movie"}},
+                                     &f.player, &atReturn, &returned));
+    ASSERT_TRUE(v.waitUntil([&] { return v.pageDepth() == 2 && modelOf(v.topPage()); }));
+    runTask(f.controller->playItem(vod("movie", "101", "m1")));
+    ASSERT_TRUE(f.player);
+    ASSERT_FALSE(f.player->calls.contains(QStringLiteral("stop")));
+    ASSERT_TRUE(popPage(v.root()));
+    ASSERT_TRUE(v.waitUntil([&] { return returned; }));
+    EXPECT_TRUE(atReturn.contains(QStringLiteral("stop"))) << qPrintable(atReturn.join(", "));
 }
