@@ -9,8 +9,8 @@ FocusScope {
     objectName: "trackDialog"
     property string icon: ""
     property string title: ""
-    // [{label, selected}] in the order of the rows.
-    property var rows: []
+    // One row per track: roles "label" and "selected".
+    property TrackRowsModel rows: null
     property int focusIndex: 0
 
     readonly property real windowWidth: Window.width > 0 ? Window.width : 1280
@@ -80,8 +80,8 @@ FocusScope {
                 delegate: FocusableCard {
                     id: row
                     required property int index
-                    required property var modelData
-                    readonly property bool selected: modelData.selected === true
+                    required property string label
+                    required property bool selected
 
                     objectName: "trackRow" + index
                     width: ListView.view.width
@@ -128,7 +128,7 @@ FocusScope {
                             anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
-                            text: row.modelData.label
+                            text: row.label
                             elide: Text.ElideRight
                             font.pixelSize: 16
                             font.bold: row.selected

@@ -5,9 +5,10 @@
 
 #include "playback/engine_adapter.h"
 
+#include <QAbstractListModel>
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -21,6 +22,28 @@ struct TrackDialogRows {
 // the first track marked selected.
 TrackDialogRows trackDialogRows(const std::optional<QString> &preselectedId, const QList<TrackInfo> &tracks,
                                 bool includeOff, const QString &offLabel);
+
+// The chooser's rows as the view reads them: roles "label" and "selected".
+class TrackRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the chooser")
+public:
+    enum Role { LabelRole = Qt::UserRole + 1, SelectedRole };
+    struct Row {
+        QString label;
+        bool selected = false;
+    };
+    explicit TrackRowsModel(QList<Row> rows, QObject *parent = nullptr)
+        : QAbstractListModel(parent), m_rows(std::move(rows)) {}
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QList<Row> m_rows;
+};
 
 // Opens the chooser over the screen of `context`; the chosen row, or none
 // when it is dismissed.

@@ -319,7 +319,6 @@ ScreenFrame {
                         required property int count
                         required property int hitRow
                         required property var item
-                        required property var cards
                         // Kinds of row: 0 header, 1 live channel, 2 posters.
                         width: ListView.view.width
                         height: kind === 0 ? 34 : kind === 1 ? 62 : all.tileWidth * 1.5 + 10
@@ -348,21 +347,30 @@ ScreenFrame {
                             visible: allRow.kind === 2
                             spacing: 10
                             Repeater {
-                                model: allRow.kind === 2 ? allRow.cards : []
+                                // Built only for a posters row: the row's hits, read from the hit model.
+                                model: SearchHitRange {
+                                    hits: allRow.kind !== 2 || !screen.results ? null
+                                        : allRow.scope === Enums.SearchScope.movie ? screen.results.movieHits
+                                        : screen.results.seriesHits
+                                    first: allRow.hitRow
+                                    count: allRow.kind === 2 ? allRow.count : 0
+                                }
                                 delegate: PosterCard {
-                                    required property var modelData
+                                    required property int index
+                                    required property var model
+                                    readonly property int hitRow: allRow.hitRow + index
                                     objectName: "allPosterCard"
                                     width: all.tileWidth
                                     height: all.tileWidth * 1.5
-                                    itemName: modelData.name
-                                    itemYear: modelData.year
-                                    itemRating: modelData.rating
-                                    artworkUrl: PosterLayout.artworkUrl(modelData.poster, modelData.icon)
-                                    locked: modelData.locked
-                                    progress: modelData.progress
-                                    onTapped: searchModel.openResult(allRow.scope, modelData.hitRow)
+                                    itemName: model.name
+                                    itemYear: model.year
+                                    itemRating: model.rating
+                                    artworkUrl: PosterLayout.artworkUrl(model.poster, model.icon)
+                                    locked: model.locked
+                                    progress: model.progress
+                                    onTapped: searchModel.openResult(allRow.scope, hitRow)
                                     hasLongPress: true
-                                    onLongPressed: searchModel.toggleResultLock(allRow.scope, modelData.hitRow)
+                                    onLongPressed: searchModel.toggleResultLock(allRow.scope, hitRow)
                                     onFocusGained: all.positionViewAtIndex(allRow.index, ListView.Contain)
                                 }
                             }

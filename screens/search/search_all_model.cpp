@@ -3,6 +3,8 @@
 #include "core/catalogue_models.h"
 #include "core/enums.h"
 
+#include <algorithm>
+
 SearchAllModel::SearchAllModel(StreamItemFilterModel *live, StreamItemFilterModel *movies,
                                StreamItemFilterModel *series, QObject *parent)
     : QAbstractListModel(parent), m_live(live), m_movies(movies), m_series(series)
@@ -12,7 +14,7 @@ SearchAllModel::SearchAllModel(StreamItemFilterModel *live, StreamItemFilterMode
     for (StreamItemFilterModel *model : {live, movies, series})
         connect(model, &QAbstractItemModel::dataChanged, this, [this] {
             if (!m_rows.empty())
-                emit dataChanged(index(0), index(int(m_rows.size()) - 1), {ItemRole, CardsRole});
+                emit dataChanged(index(0), index(int(m_rows.size()) - 1), {ItemRole});
         });
 }
 
@@ -78,13 +80,6 @@ QVariant SearchAllModel::data(const QModelIndex &index, int role) const
     case HitRowRole: return row.first;
     case ItemRole:
         return row.kind == Kind::live && hits ? itemAt(hits, row.first) : QVariantMap();
-    case CardsRole: {
-        QVariantList cards;
-        if (row.kind == Kind::posters && hits)
-            for (int i = 0; i < row.count; ++i)
-                cards << itemAt(hits, row.first + i);
-        return cards;
-    }
     default: return {};
     }
 }
@@ -92,5 +87,70 @@ QVariant SearchAllModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> SearchAllModel::roleNames() const
 {
     return {{KindRole, "kind"},         {ScopeRole, "scope"}, {LabelKeyRole, "labelKey"}, {CountRole, "count"},
-            {HitRowRole, "hitRow"},     {ItemRole, "item"},   {CardsRole, "cards"}};
+            {HitRowRole, "hitRow"},     {ItemRole, "item"}};
+}
+
+void SearchHitRange::reset(const std::function<void()> &change)
+{
+    beginResetModel();
+    change();
+    endResetModel();
+    emit rangeChanged();
+}
+
+void SearchHitRange::setHits(QAbstractListModel *hits)
+{
+    if (m_hits == hits)
+        return;
+    reset([&] {
+        for (const QMetaObject::Connection &c : std::as_const(m_watch))
+            disconnect(c);
+        m_watch.clear();
+        m_hits = hits;
+        if (!hits)
+            return;
+        m_watch << connect(hits, &QAbstractItemModel::dataChanged, this,
+                           [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+                               const int top = std::max(topLeft.row(), m_first) - m_first;
+                               const int bottom = std::min(bottomRight.row() - m_first, rowCount() - 1);
+                               if (top <= bottom)
+                                   emit dataChanged(index(top), index(bottom), roles);
+                           });
+        const auto again = [this] { reset([] {}); };
+        m_watch << connect(hits, &QAbstractItemModel::modelReset, this, again);
+        m_watch << connect(hits, &QAbstractItemModel::layoutChanged, this, again);
+        m_watch << connect(hits, &QAbstractItemModel::rowsInserted, this, again);
+        m_watch << connect(hits, &QAbstractItemModel::rowsRemoved, this, again);
+    });
+}
+
+void SearchHitRange::setFirst(int first)
+{
+    if (m_first != first)
+        reset([&] { m_first = std::max(first, 0); });
+}
+
+void SearchHitRange::setCount(int count)
+{
+    if (m_count != count)
+        reset([&] { m_count = std::max(count, 0); });
+}
+
+int SearchHitRange::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_hits)
+        return 0;
+    return std::clamp(m_hits->rowCount() - m_first, 0, m_count);
+}
+
+QVariant SearchHitRange::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || !m_hits)
+        return {};
+    return m_hits->data(m_hits->index(m_first + index.row()), role);
+}
+
+QHash<int, QByteArray> SearchHitRange::roleNames() const
+{
+    return m_hits ? m_hits->roleNames() : QHash<int, QByteArray>();
 }

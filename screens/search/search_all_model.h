@@ -8,7 +8,9 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <vector>
 
 class StreamItemFilterModel;
@@ -16,7 +18,7 @@ class StreamItemFilterModel;
 class SearchAllModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { KindRole = Qt::UserRole + 1, ScopeRole, LabelKeyRole, CountRole, HitRowRole, ItemRole, CardsRole };
+    enum Role { KindRole = Qt::UserRole + 1, ScopeRole, LabelKeyRole, CountRole, HitRowRole, ItemRole };
     // What a row shows.
     enum class Kind { header, live, posters };
 
@@ -44,4 +46,40 @@ private:
 
     std::vector<Row> m_rows;
     QPointer<StreamItemFilterModel> m_live, m_movies, m_series;
+};
+
+// The posters of one row of the "all" list: `count` rows of a hit model from
+// `first` on, with the hit model's roles, following its lock and progress
+// changes.
+class SearchHitRange : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractListModel *hits READ hits WRITE setHits NOTIFY rangeChanged)
+    Q_PROPERTY(int first READ first WRITE setFirst NOTIFY rangeChanged)
+    Q_PROPERTY(int count READ count WRITE setCount NOTIFY rangeChanged)
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    QAbstractListModel *hits() const { return m_hits; }
+    void setHits(QAbstractListModel *hits);
+    int first() const { return m_first; }
+    void setFirst(int first);
+    int count() const { return m_count; }
+    void setCount(int count);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void rangeChanged();
+
+private:
+    // Any change of the range or of the hit model's rows: the rows again.
+    void reset(const std::function<void()> &change);
+
+    QPointer<QAbstractListModel> m_hits;
+    QList<QMetaObject::Connection> m_watch;
+    int m_first = 0;
+    int m_count = 0;
 };

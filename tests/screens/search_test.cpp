@@ -368,10 +368,19 @@ TEST(SearchResults, TheAllScopeListsHeadersLiveRowsAndRowsOfFourPosters)
         EXPECT_EQ(rows, c.rows) << c.query;
     }
     runTask(state.runSearch("movie"));
-    const QVariantList cards = model->index(3).data(SearchAllModel::CardsRole).toList();
-    ASSERT_EQ(cards.size(), 1);
-    EXPECT_EQ(cards[0].toMap().value("name").toString(), "movie 8");
-    EXPECT_EQ(cards[0].toMap().value("hitRow").toInt(), 8);
+    // The last posters row shows hit row 8 alone, read through its range of the hit model.
+    const QModelIndex last = model->index(3);
+    SearchHitRange cards;
+    QAbstractItemModelTester rangeTester(&cards, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    cards.setHits(state.movieHits());
+    cards.setFirst(last.data(SearchAllModel::HitRowRole).toInt());
+    cards.setCount(last.data(SearchAllModel::CountRole).toInt());
+    ASSERT_EQ(cards.rowCount(), 1);
+    EXPECT_EQ(cards.index(0).data(StreamItemListModel::NameRole).toString(), "movie 8");
+    EXPECT_EQ(cards.first(), 8);
+    // A new search that leaves fewer hits shortens the range with it.
+    runTask(state.runSearch("zzz"));
+    EXPECT_EQ(cards.rowCount(), 0);
 }
 
 #include "search_test.moc"
