@@ -625,6 +625,16 @@ std::optional<StreamItem> BrowseScreenModel::shownItem(int row) const
     return kindItems().at(m_shownRows[size_t(row)]);
 }
 
+QList<StreamItem> BrowseScreenModel::shownItems() const
+{
+    QList<StreamItem> out;
+    out.reserve(qsizetype(m_shownRows.size()));
+    const StreamItemList &items = kindItems();
+    for (const int row : m_shownRows)
+        out.append(items.at(row));
+    return out;
+}
+
 // Looked up when the selection or the shown list changes, not on every read:
 // the pane reads it on each of the player's notifications.
 void BrowseScreenModel::locateSelected()
@@ -1081,12 +1091,7 @@ QCoro::Task<void> BrowseScreenModel::playInMiniPlayer(StreamItem item)
     }
     try {
         AppController::PlayOptions options;
-        QList<StreamItem> zap;
-        zap.reserve(qsizetype(m_shownRows.size()));
-        const StreamItemList &items = kindItems();
-        for (const int row : m_shownRows)
-            zap.append(items.at(row));
-        options.zapList = std::move(zap);
+        options.zapList = shownItems();
         options.recordAsRecent = false;
         auto play = controller->playItem(item, std::move(options));
         co_await std::move(play);
@@ -1186,11 +1191,7 @@ QCoro::Task<void> BrowseScreenModel::playRadio(StreamItem station)
             || status == PlayerStatus::connecting);
     if (!alreadyOn) {
         AppController::PlayOptions options;
-        QList<StreamItem> zap;
-        const StreamItemList &items = kindItems();
-        for (const int row : m_shownRows)
-            zap.append(items.at(row));
-        options.zapList = std::move(zap);
+        options.zapList = shownItems();
         auto play = controller->playItem(station, std::move(options));
         co_await std::move(play);
     }

@@ -277,6 +277,8 @@ public:
 
     // The current item of `row` of the shown list (none outside it).
     std::optional<StreamItem> shownItem(int row) const;
+    // The shown entries in order: the zapping list of what plays from here.
+    QList<StreamItem> shownItems() const;
 
 signals:
     void controllerChanged();

@@ -13,6 +13,7 @@
 #include "tests/support/media_fixtures.h"
 #include "tests/support/media_server.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tracks_movie.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -215,23 +216,11 @@ TEST_F(Controls, SubtitlesOffByNoneOrTheOffRowAndTheEngineLine)
 
 TEST(ControlsOnLibmpv, ChoosingTheSecondAudioTrackSwitchesTheEngine)
 {
-    QString error;
-    if (!MpvLibrary::load(&error))
-        GTEST_SKIP() << "libmpv not loadable: " << error.toStdString();
-    const QString mkv = MediaFixtures::tracksMkv();
-    ASSERT_FALSE(mkv.isEmpty()) << MediaFixtures::lastError().toStdString();
-    ScopedPrefs prefs;
-    MediaServer server;
-    ASSERT_TRUE(server.listen());
-    server.setRoute(QStringLiteral("/movie/u/p/7.mkv"), MediaRoute::serveFile(mkv, "video/x-matroska"));
-    AppControllerDeps deps;
-    deps.mediaPlayer = [] { return std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Config{QStringLiteral("null")}); };
-    deps.keepAwake = std::make_shared<FakeKeepAwake>();
-    AppController c(std::move(deps));
-    AppController::PlayOptions options;
-    options.containerExtension = QStringLiteral("mkv");
-    runTask(c.playItem(item(QStringLiteral("movie"), QStringLiteral("7"), server.url(QStringLiteral("/movie/u/p/7.mkv"))),
-                       options));
+    TracksMovie m;
+    if (!m.skipReason.isEmpty())
+        GTEST_SKIP() << m.skipReason.toStdString();
+    ASSERT_TRUE(m.failure.isEmpty()) << m.failure.toStdString();
+    AppController &c = *m.controller;
     ASSERT_TRUE(waitUntil([&] { return c.engine()->listAudioTracks().size() == 2; }, 10000));
 
     const QList<TrackInfo> audio = runTask(c.listAudioTracks());
@@ -249,6 +238,4 @@ TEST(ControlsOnLibmpv, ChoosingTheSecondAudioTrackSwitchesTheEngine)
     runTask(c.selectSubtitleTrack(TrackInfo{"off", {}, TrackKind::subtitle, {}, {}, false}));
     EXPECT_EQ(c.subtitleIndex(), 0);
     EXPECT_TRUE(waitUntil([&] { return !c.engine()->listSubtitleTracks().value(0).selected; }, 5000));
-    c.dispose();
-    server.close();
 }

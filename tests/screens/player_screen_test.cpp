@@ -25,6 +25,7 @@
 #include "tests/support/fake_media_player.h"
 #include "tests/support/screen_view.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tracks_movie.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -44,12 +45,6 @@ namespace {
 
 constexpr qint64 minute = 60 * 1000;
 const QUrl playerUrl(QStringLiteral("qrc:/Tarvelion/screens/player/PlayerScreen.qml"));
-
-struct CountingKeepAwake : KeepAwake {
-    int held = 0;
-    void acquire() override { ++held; }
-    void release() override { --held; }
-};
 
 StreamItem channel(int i, QString num = {})
 {
@@ -98,7 +93,7 @@ struct Rig {
     std::shared_ptr<RecordingEpgCalls> epgCalls = std::make_shared<RecordingEpgCalls>();
     FakeMediaPlayer *player = nullptr;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<CountingKeepAwake> keepAwake = std::make_shared<CountingKeepAwake>();
+    std::shared_ptr<FakeKeepAwake> keepAwake = std::make_shared<FakeKeepAwake>();
     std::unique_ptr<AppController> c;
 
     Rig()
@@ -621,7 +616,7 @@ TEST(PlayerScreenView, EmbeddedBackRunsTheCloseActionAndNeverStops)
     PageAction close([&closes] { return countRun(&closes); });
     close.once = false;
     const int stops = r.stops();
-    const int held = r.keepAwake->held;
+    const int held = r.keepAwake->acquired - r.keepAwake->released;
     const PlayerSurface surface = r.c->playerSurface();
     {
         ScreenView v;
@@ -644,11 +639,11 @@ TEST(PlayerScreenView, EmbeddedBackRunsTheCloseActionAndNeverStops)
         EXPECT_FALSE(s->panelOpen());
         v.waitUntil([] { return false; }, 50);
         EXPECT_EQ(closes, 1);
-        EXPECT_EQ(r.keepAwake->held, held + 1);
+        EXPECT_EQ(r.keepAwake->acquired - r.keepAwake->released, held + 1);
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(r.stops(), stops);
-    EXPECT_EQ(r.keepAwake->held, held);
+    EXPECT_EQ(r.keepAwake->acquired - r.keepAwake->released, held);
 }
 
 TEST(PlayerScreenView, LiveArrowsStepTheVolumeAndOpenThePanelOncePerPress)
@@ -847,27 +842,11 @@ TEST(PlayerScreenView, AudioAndSubtitleChoosersSwitchTracks)
 
 TEST(PlayerScreenOnLibmpv, TheChoosersSwitchTheEnginesAudioAndSubtitleTracks)
 {
-    QString error;
-    if (!MpvLibrary::load(&error))
-        GTEST_SKIP() << "libmpv not loadable: " << error.toStdString();
-    const QString mkv = MediaFixtures::tracksMkv();
-    ASSERT_FALSE(mkv.isEmpty()) << MediaFixtures::lastError().toStdString();
-    ScopedPrefs prefs;
-    MediaServer server;
-    ASSERT_TRUE(server.listen());
-    server.setRoute(QStringLiteral("/movie/u/p/7.mkv"), MediaRoute::serveFile(mkv, "video/x-matroska"));
-    AppControllerDeps deps;
-    deps.mediaPlayer = [] { return std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Config{QStringLiteral("null")}); };
-    deps.keepAwake = std::make_shared<CountingKeepAwake>();
-    AppController c(std::move(deps));
-    StreamItem movie;
-    movie.type = QStringLiteral("movie");
-    movie.id = QStringLiteral("7");
-    movie.name = QStringLiteral("Tracks");
-    movie.url = server.url(QStringLiteral("/movie/u/p/7.mkv"));
-    AppController::PlayOptions options;
-    options.containerExtension = QStringLiteral("mkv");
-    runTask(c.playItem(movie, options));
+    TracksMovie m;
+    if (!m.skipReason.isEmpty())
+        GTEST_SKIP() << m.skipReason.toStdString();
+    ASSERT_TRUE(m.failure.isEmpty()) << m.failure.toStdString();
+    AppController &c = *m.controller;
     ASSERT_TRUE(loopUntil([&] { return c.engine()->listAudioTracks().size() == 2; }, 10000));
 
     {
@@ -892,9 +871,4 @@ TEST(PlayerScreenOnLibmpv, TheChoosersSwitchTheEnginesAudioAndSubtitleTracks)
     }
     // Closing the page stopped the movie.
     EXPECT_TRUE(loopUntil([&] { return c.status() == PlayerStatus::idle; }, 5000));
-    c.dispose();
-    // The player's calls still unanswered when it went end now (their
-    // resumption is queued), not suspended for good.
-    QCoreApplication::processEvents();
-    server.close();
 }

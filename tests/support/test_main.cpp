@@ -36,5 +36,9 @@ int main(int argc, char **argv)
     app.setOrganizationName(QStringLiteral("TarvelionTests"));
     app.setApplicationName(QStringLiteral("TarvelionTests"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // What a test let go of with deleteLater() at its very end (an HTTP
+    // reply's state, a closed popup) goes now, before the application does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
