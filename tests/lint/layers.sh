@@ -3,38 +3,47 @@
 # The layers, lowest first: core; services, playback and components on core;
 # app on all of those; screens on app and what app may use. runner/app_host.h
 # is the one contract the runner shares with the app, so anything may use it.
+# One grep and one awk over the whole tree: a process per line took minutes
+# on a busy machine.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$root"
 
-allowed_for() {
-  case "$1" in
-    core) echo "core" ;;
-    services) echo "core services" ;;
-    playback) echo "core playback" ;;
-    components) echo "core components" ;;
-    app) echo "core services playback components app" ;;
-    screens) echo "core services playback components app screens" ;;
-    runner) echo "runner" ;;
-  esac
-}
-
-status=0
+layers=()
 for layer in core services playback components app screens runner; do
-  [ -d "$layer" ] || continue
-  allowed=" $(allowed_for "$layer") "
-  while IFS= read -r -d '' file; do
-    while IFS= read -r line; do
-      inc=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]+)[">].*/\1/' <<<"$line")
-      top=${inc%%/*}
-      [ "$top" = "$inc" ] && continue
-      case "$top" in core|services|playback|components|app|screens|runner) ;; *) continue ;; esac
-      [ "$inc" = "runner/app_host.h" ] && continue
-      if [[ "$allowed" != *" $top "* ]]; then
-        echo "$file: includes $inc, but $layer may use only:$allowed"
-        status=1
-      fi
-    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
-  done < <(find "$layer" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.h.in' \) -print0)
+  [ -d "$layer" ] && layers+=("$layer")
 done
-exit $status
+[ "${#layers[@]}" -gt 0 ] || exit 0
+
+{ grep -rHE --include='*.h' --include='*.cpp' --include='*.h.in' \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${layers[@]}" || true; } |
+awk '
+BEGIN {
+  allowed["core"] = " core "
+  allowed["services"] = " core services "
+  allowed["playback"] = " core playback "
+  allowed["components"] = " core components "
+  allowed["app"] = " core services playback components app "
+  allowed["screens"] = " core services playback components app screens "
+  allowed["runner"] = " runner "
+  status = 0
+}
+{
+  colon = index($0, ":")
+  file = substr($0, 1, colon - 1)
+  line = substr($0, colon + 1)
+  layer = file; sub(/\/.*/, "", layer)
+  if (!match(line, /[<"][^">]+[">]/)) next
+  inc = substr(line, RSTART + 1, RLENGTH - 2)
+  slash = index(inc, "/")
+  if (slash == 0) next
+  top = substr(inc, 1, slash - 1)
+  if (top !~ /^(core|services|playback|components|app|screens|runner)$/) next
+  if (inc == "runner/app_host.h") next
+  if (index(allowed[layer], " " top " ") == 0) {
+    printf "%s: includes %s, but %s may use only:%s\n", file, inc, layer, allowed[layer]
+    status = 1
+  }
+}
+END { exit status }
+'
