@@ -160,6 +160,22 @@ FakeReply FakeReply::garbage(const QByteArray &bytes)
     return r;
 }
 
+FakeReply FakeReply::chunkedJson(const QByteArray &body)
+{
+    FakeReply r = json(body);
+    r.chunked = true;
+    r.headers.append(hdr("Transfer-Encoding", "chunked"));
+    return r;
+}
+
+FakeReply FakeReply::trickle(const QByteArray &body, int intervalMs)
+{
+    FakeReply r = json(body);
+    r.mode = Mode::trickle;
+    r.trickleMs = intervalMs;
+    return r;
+}
+
 FakeReply FakeReply::headThenHang(int code, qint64 contentLength)
 {
     FakeReply r;
@@ -465,6 +481,22 @@ void FakeBackend::answer(QTcpSocket *socket, const FakeRequest &request, FakeRep
         feedEndless(socket, cap, sent.get());
         return;
     }
+    case FakeReply::Mode::trickle: {
+        sendHead(socket, request, reply, reply.body.size());
+        auto timer = new QTimer(socket);
+        auto at = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, this, [this, socket, timer, at, body = reply.body] {
+            if (!m_connections.contains(socket) || *at >= body.size()) {
+                timer->deleteLater();
+                if (m_connections.contains(socket))
+                    finishReply(socket);
+                return;
+            }
+            socket->write(body.constData() + (*at)++, 1);
+        });
+        timer->start(reply.trickleMs);
+        return;
+    }
     case FakeReply::Mode::respond:
         break;
     }
@@ -491,6 +523,19 @@ void FakeBackend::answer(QTcpSocket *socket, const FakeRequest &request, FakeRep
     }
 
     const bool headOnly = request.method == "HEAD" || reply.status == 204 || reply.status == 304;
+    if (reply.chunked && !headOnly) {
+        sendHead(socket, request, reply, -1);
+        constexpr qsizetype kChunk = 65536;
+        for (qsizetype at = 0; at < body.size(); at += kChunk) {
+            const qsizetype n = qMin(kChunk, body.size() - at);
+            socket->write(QByteArray::number(n, 16) + "\r\n");
+            socket->write(body.constData() + at, n);
+            socket->write("\r\n");
+        }
+        socket->write("0\r\n\r\n");
+        finishReply(socket);
+        return;
+    }
     sendHead(socket, request, reply, reply.status == 204 || reply.status == 304 ? -1 : body.size());
     if (headOnly) {
         finishReply(socket);
@@ -518,8 +563,12 @@ void FakeBackend::feedEndless(QTcpSocket *socket, qint64 cap, qint64 *sent)
         return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
     }();
     const qint64 payload = 65536;
-    while (m_connections.contains(socket) && socket->bytesToWrite() < (1 << 20) && *sent + payload <= cap) {
-        socket->write(chunk);
+    // Only what a connected socket takes counts as sent: a socket the client
+    // has closed takes nothing, however little it holds.
+    while (m_connections.contains(socket) && socket->state() == QAbstractSocket::ConnectedState
+           && socket->bytesToWrite() < (1 << 20) && *sent + payload <= cap) {
+        if (socket->write(chunk) < 0)
+            break;
         *sent += payload;
         m_endlessBytes += payload;
     }

@@ -63,6 +63,8 @@ struct FakeReply {
         headThenHang, // send the head (with its Content-Length) and never the body
         endless,      // a chunked body that never ends: chunks as fast as the client reads,
                       // up to `endlessCap` bytes, then silence with the connection open
+        trickle,      // the head with the body's Content-Length, then the body one
+                      // byte every `trickleMs`
     };
 
     Mode mode = Mode::respond;
@@ -75,11 +77,17 @@ struct FakeReply {
     QByteArray garbageBytes;
     // Answers "Range: bytes=a-b" requests with 206 and that slice.
     bool acceptRanges = false;
+    // Sends the body with chunked transfer coding (64 KiB chunks), without a
+    // Content-Length.
+    bool chunked = false;
     // How much an endless reply sends at most, so a client without a limit
     // stalls instead of exhausting the machine.
     qint64 endlessCap = 0;
+    int trickleMs = 0;
 
     static FakeReply json(const QByteArray &body, int status = 200);
+    // The same JSON reply sent chunked.
+    static FakeReply chunkedJson(const QByteArray &body);
     static FakeReply text(const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8",
                           int status = 200);
     // A reply with a status and no body and no content type.
@@ -91,6 +99,8 @@ struct FakeReply {
     static FakeReply headThenHang(int code = 200, qint64 contentLength = 1024);
     // A 200 reply of that content type whose chunked body of "[1,1,1,..." never ends.
     static FakeReply endless(qint64 cap, const QByteArray &contentType = "application/json");
+    // A JSON reply whose body comes one byte every `intervalMs`.
+    static FakeReply trickle(const QByteArray &body, int intervalMs);
     // The bytes of a file, read when the reply is made (served with ranges).
     static FakeReply file(const QString &path, const QByteArray &contentType);
 
