@@ -6,9 +6,13 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <coroutine>
 #include <optional>
+#include <vector>
 
 // ---- failures ----
 
@@ -19,6 +23,7 @@ QString httpFailureKindName(HttpFailureKind kind)
     case HttpFailureKind::socket: return QStringLiteral("socket failure");
     case HttpFailureKind::tls: return QStringLiteral("TLS handshake failure");
     case HttpFailureKind::client: return QStringLiteral("HTTP client failure");
+    case HttpFailureKind::tooLarge: return QStringLiteral("reply too large");
     case HttpFailureKind::cancelled: return QStringLiteral("cancelled");
     case HttpFailureKind::other: return QStringLiteral("request failure");
     }
@@ -38,6 +43,7 @@ bool HttpError::isOriginFailure() const
     case HttpFailureKind::socket:
     case HttpFailureKind::tls:
     case HttpFailureKind::client:
+    case HttpFailureKind::tooLarge:
         return true;
     case HttpFailureKind::cancelled:
     case HttpFailureKind::other:
@@ -190,6 +196,7 @@ HttpRequest cloneRequest(const HttpRequest &request, const QUrl &url)
     copy.persistentConnection = true;
     copy.cancel = request.cancel;
     copy.maxBodyBytes = request.maxBodyBytes;
+    copy.totalTimeoutMs = request.totalTimeoutMs;
     return copy;
 }
 
@@ -198,6 +205,66 @@ HttpRequest cloneRequest(const HttpRequest &request, const QUrl &url)
 namespace {
 
 constexpr qint64 kReadAheadBytes = qint64(1) << 20;
+
+// A body of unknown length is joined on a worker from this size on.
+constexpr qint64 kJoinOffThreadBytes = qint64(4) << 20;
+
+// A reply body as it arrives. A body of announced length goes into one buffer
+// of that size. One of unknown length (chunked) is kept as the pieces the
+// platform hands over and joined once at the end, a large one off the GUI
+// thread: a buffer that grows by doubling copies all it holds each time, and
+// for a 100 MB list that froze the window for seconds on a busy machine.
+class BodyBuffer {
+public:
+    qint64 size() const { return m_size; }
+
+    // Called before the first piece, when the head announces the length.
+    void reserve(qint64 bytes)
+    {
+        if (m_size == 0)
+            m_whole.reserve(bytes);
+    }
+
+    void append(QByteArray piece)
+    {
+        m_size += piece.size();
+        if (m_pieces.empty() && m_whole.capacity() >= m_size) {
+            m_whole += piece;
+            return;
+        }
+        if (!m_whole.isEmpty())
+            m_pieces.push_back(std::exchange(m_whole, QByteArray()));
+        m_pieces.push_back(std::move(piece));
+    }
+
+    // The whole body, leaving the buffer empty.
+    QCoro::Task<QByteArray> take()
+    {
+        std::vector<QByteArray> pieces = std::exchange(m_pieces, {});
+        QByteArray whole = std::exchange(m_whole, QByteArray());
+        const qint64 size = std::exchange(m_size, 0);
+        if (pieces.empty())
+            co_return whole;
+        if (pieces.size() == 1)
+            co_return std::move(pieces.front());
+        auto join = [pieces = std::move(pieces), size] {
+            QByteArray out;
+            out.reserve(size);
+            for (const QByteArray &p : pieces)
+                out += p;
+            return out;
+        };
+        if (size < kJoinOffThreadBytes)
+            co_return join();
+        QFuture<QByteArray> joining = QtConcurrent::run(std::move(join));
+        co_return co_await joining;
+    }
+
+private:
+    QByteArray m_whole;
+    std::vector<QByteArray> m_pieces;
+    qint64 m_size = 0;
+};
 
 // HTTP statuses that QNetworkReply reports as errors; the reply itself is fine.
 bool isStatusError(QNetworkReply::NetworkError e)
@@ -247,7 +314,8 @@ bool isFollowedRedirect(int status, const QNetworkReply *reply, bool follow)
 // ended, and whether we cut it ourselves (and why).
 class ReplyState : public QObject {
 public:
-    ReplyState(QNetworkReply *r, bool follow, int inactivityMs, qint64 maxBody, std::shared_ptr<HttpCancelToken> token)
+    ReplyState(QNetworkReply *r, bool follow, int inactivityMs, int totalMs, qint64 maxBody,
+               std::shared_ptr<HttpCancelToken> token)
         : reply(r), m_follow(follow), m_inactivityMs(inactivityMs), m_maxBody(maxBody), m_token(std::move(token))
     {
         connect(r, &QNetworkReply::metaDataChanged, this, &ReplyState::onMetaData);
@@ -277,6 +345,14 @@ public:
             connect(r, &QIODevice::readyRead, this, touch);
             m_timer.start();
         }
+        if (totalMs > 0) {
+            m_totalTimer.setSingleShot(true);
+            m_totalTimer.setTimerType(Qt::PreciseTimer);
+            connect(&m_totalTimer, &QTimer::timeout, this, [this, totalMs] {
+                abortWith(HttpFailureKind::timeout, QStringLiteral("no whole reply within %1 ms").arg(totalMs));
+            });
+            m_totalTimer.start(totalMs);
+        }
         if (m_token) {
             connect(m_token.get(), &HttpCancelToken::cancelled, this,
                     [this] { abortWith(HttpFailureKind::cancelled, m_token->reason()); });
@@ -291,6 +367,7 @@ public:
             return;
         aborted = std::make_pair(kind, message);
         m_timer.stop();
+        m_totalTimer.stop();
         release();
         if (!finished) {
             finished = true;
@@ -328,14 +405,14 @@ public:
     {
         if (!reply || aborted)
             return;
-        const QByteArray chunk = reply->readAll();
+        QByteArray chunk = reply->readAll();
         if (chunk.isEmpty())
             return;
         if (m_maxBody > 0 && body.size() + chunk.size() > m_maxBody) {
             failOverLimit();
             return;
         }
-        body += chunk;
+        body.append(std::move(chunk));
     }
 
     bool hasStatus() const
@@ -354,7 +431,7 @@ public:
 
     QPointer<QNetworkReply> reply;
     // The body read so far.
-    QByteArray body;
+    BodyBuffer body;
     bool headReady = false;
     bool finished = false;
     std::optional<std::pair<HttpFailureKind, QString>> aborted;
@@ -404,9 +481,9 @@ private:
     {
         const QString why = QStringLiteral("reply body larger than %1 bytes").arg(m_maxBody);
         if (!finished)
-            abortWith(HttpFailureKind::client, why);
+            abortWith(HttpFailureKind::tooLarge, why);
         else if (!aborted)
-            aborted = std::make_pair(HttpFailureKind::client, why);
+            aborted = std::make_pair(HttpFailureKind::tooLarge, why);
     }
 
     void onFinished()
@@ -414,6 +491,7 @@ private:
         if (finished)
             return;
         m_timer.stop();
+        m_totalTimer.stop();
         finished = true;
         headReady = true;
         notify();
@@ -424,16 +502,17 @@ private:
     qint64 m_maxBody; // 0: no bound
     std::shared_ptr<HttpCancelToken> m_token;
     QTimer m_timer;
+    QTimer m_totalTimer;
     std::coroutine_handle<> m_waiter;
 };
 
 using ReplyStatePtr = std::shared_ptr<ReplyState>;
 
-ReplyStatePtr makeState(QNetworkReply *reply, bool follow, int inactivityMs, qint64 maxBody,
+ReplyStatePtr makeState(QNetworkReply *reply, bool follow, int inactivityMs, int totalMs, qint64 maxBody,
                         std::shared_ptr<HttpCancelToken> token)
 {
     // Deleted later: the last owner may let go from inside one of its signals.
-    return ReplyStatePtr(new ReplyState(reply, follow, inactivityMs, maxBody, std::move(token)),
+    return ReplyStatePtr(new ReplyState(reply, follow, inactivityMs, totalMs, maxBody, std::move(token)),
                          [](ReplyState *s) { s->deleteLater(); });
 }
 
@@ -458,7 +537,7 @@ public:
             state->drain();
         if (state->transferFailed())
             throw state->failure();
-        co_return std::exchange(state->body, QByteArray());
+        co_return co_await state->body.take();
     }
 
 private:
@@ -562,10 +641,21 @@ QCoro::Task<HttpResponse> PlatformHttpClient::send(HttpRequest request)
     // us than this. Without it the thread reads a fast endless body into the
     // event queue faster than it can be cut, whatever the body's bound.
     reply->setReadBufferSize(kReadAheadBytes);
+    // A request with a body (a POST) starts from a queued call, and the
+    // network thread's side of it only learns a read buffer size set after
+    // that start: the size set above reaches a GET's thread but not a
+    // POST's. Without it a POST's reply was read ahead without bound: the
+    // window heard nothing of it (no readyRead) until the thread paused, a
+    // cut reply went on being read to its end, and the requests after it
+    // waited behind it until they timed out on a busy machine. Set again
+    // behind the start (queued to the same reply, so it runs after it).
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kReadAheadBytes); }, Qt::QueuedConnection);
 
     // A HEAD reply announces the size of a body it does not carry.
     const qint64 maxBody = method == "HEAD" ? 0 : request.maxBodyBytes;
-    const ReplyStatePtr state = makeState(reply, request.followRedirects, m_inactivityTimeoutMs, maxBody, request.cancel);
+    const ReplyStatePtr state = makeState(reply, request.followRedirects, m_inactivityTimeoutMs, request.totalTimeoutMs,
+                                         maxBody, request.cancel);
     m_impl->inFlight.removeAll(QPointer<ReplyState>());
     m_impl->inFlight.append(QPointer<ReplyState>(state.get()));
 

@@ -40,6 +40,7 @@ enum class HttpFailureKind {
     socket,    // connection refused, reset or closed, host not found
     tls,       // the TLS handshake failed
     client,    // the HTTP client itself failed: a reply it cannot read, too many redirects
+    tooLarge,  // the reply body is larger than the request allows (announced or sent)
     cancelled, // our own doing: a closed client, a deadline of the caller, a superseded request
     other,     // anything else, such as a malformed URL
 };
@@ -103,8 +104,13 @@ struct HttpRequest {
     std::shared_ptr<HttpCancelToken> cancel;
     // The most the reply body may hold (0: no bound). The body is read as it
     // arrives; past the bound, or when the head announces more, the request
-    // is cut and reading the body fails with HttpFailureKind::client.
+    // is cut and reading the body fails with HttpFailureKind::tooLarge.
     qint64 maxBodyBytes = ReplyLimit::small;
+    // The most the whole exchange may take, head and body (0: no bound).
+    // The inactivity time-out alone lets a server that trickles a byte now
+    // and then hold a caller for ever; past this the request fails as a
+    // time-out, like a server that went silent.
+    int totalTimeoutMs = 0;
 
     QByteArray header(const QByteArray &name) const;
 };
@@ -195,7 +201,8 @@ private:
 
 // A copy of `request` aimed at `url`: the request itself when the URL is the
 // same; otherwise the same method, headers and body, following at most 5
-// redirects on a persistent connection, with the same cancel token and body bound.
+// redirects on a persistent connection, with the same cancel token, body
+// bound and total time-out.
 HttpRequest cloneRequest(const HttpRequest &request, const QUrl &url);
 
 // ---- URLs ----

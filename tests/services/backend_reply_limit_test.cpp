@@ -11,8 +11,6 @@
 #include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 using namespace backend_test;
@@ -21,8 +19,10 @@ namespace {
 
 const QString kApiPath = QStringLiteral("/player_api.php");
 const QString kRegisterPath = QStringLiteral("/device/");
-// Short, so that a client without a bound ends by time-out in the test's time.
-constexpr int kInactivityMs = 3000;
+// Only an upper bound: a client without a bound would end by time-out, and
+// its failure would then name the time-out, not the bound. The tests wait on
+// the failure itself, never on the clock.
+constexpr int kInactivityMs = 30000;
 // What a cut connection may still have carried past the bound: the kernel's
 // socket buffers on both sides of the loopback (autotuned up to 32 MiB for
 // receiving and 4 MiB for sending here), and the read-ahead. Still well
@@ -87,16 +87,14 @@ TEST_F(ReplyLimits, SmallCallDeviceRegistration)
         server.routePrefix("*", kRegisterPath, c.reply);
         AppLog::instance().clear();
         const qint64 sentBefore = server.endlessBytesSent();
-        QElapsedTimer timer;
-        timer.start();
         const auto error = errorOf(api->registerDevice(QStringLiteral("00:11:22:33:44:55"), QString()));
         EXPECT_EQ(error.has_value(), c.fails) << error.value_or("");
         if (!c.fails)
             continue;
-        // Both the POST and its GET fallback are cut at the bound, at once.
+        // Both the POST and its GET fallback are cut at the bound (a wait for
+        // the time-out would name the time-out instead).
         EXPECT_NE(error->find("larger than"), std::string::npos) << *error;
         EXPECT_TRUE(loggedTheBound());
-        EXPECT_LT(timer.elapsed(), kInactivityMs);
         // What the server wrote counts its socket buffers too, which grow
         // with the machine's load; a client without the bound would take
         // both whole bodies, a client with it far less than one.
@@ -118,16 +116,10 @@ TEST_F(ReplyLimits, LargeCallCatalogueList)
         server.route("GET", kApiPath, c.reply);
         AppLog::instance().clear();
         const qint64 sentBefore = server.endlessBytesSent();
-        QElapsedTimer timer;
-        timer.start();
         const auto error = errorOf(api->fetchList(QStringLiteral("get_vod_streams"), QStringLiteral("p"), QStringLiteral("u")));
         ASSERT_TRUE(error.has_value());
         EXPECT_NE(error->find("larger than"), std::string::npos) << *error;
         EXPECT_TRUE(loggedTheBound());
-        // The announced size alone fails the call, without waiting for bytes.
-        if (c.reply.mode == FakeReply::Mode::headThenHang) {
-            EXPECT_LT(timer.elapsed(), kInactivityMs);
-        }
         // Less than the whole endless body: the call stopped reading (what was
         // written counts socket buffers that grow with the machine's load).
         EXPECT_LT(server.endlessBytesSent() - sentBefore, 2 * ReplyLimit::large);

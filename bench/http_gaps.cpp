@@ -1,0 +1,185 @@
+// The longest the GUI thread goes without running while the app's HTTP
+// client downloads a large reply: a 100 MB chunked body and a 100 MB body of
+// known length, from a server in another process, with every core kept busy.
+// The floor is the same measure over the same time with no download (the
+// load alone), from the same run; the runs alternate.
+//
+//   http_gaps [--mb 100] [--runs 3] [--quiet]   (--quiet: no busy loops)
+
+#include "services/logging_http_client.h"
+#include "tests/support/busy_cores.h"
+#include "tests/support/reply_server_process.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Ticks every 2 ms on the GUI thread and keeps the longest gap between ticks.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stopMs()
+    {
+        m_timer.stop();
+        return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+struct Download {
+    double gapMs = 0;
+    double seconds = 0;
+    qint64 bytes = 0;
+    QString error;
+};
+
+QCoro::Task<Download> download(std::shared_ptr<HttpClient> client, QUrl url, GapMeter &meter)
+{
+    Download d;
+    HttpRequest request;
+    request.url = url;
+    request.maxBodyBytes = ReplyLimit::large;
+    QElapsedTimer clock;
+    clock.start();
+    meter.start();
+    try {
+        const HttpResponse response = co_await client->send(request);
+        const QByteArray body = co_await response.readBody();
+        d.bytes = body.size();
+    } catch (const std::exception &e) {
+        d.error = QString::fromUtf8(e.what());
+    }
+    d.gapMs = meter.stopMs();
+    d.seconds = clock.elapsed() / 1000.0;
+    co_return d;
+}
+
+QCoro::Task<double> idle(int ms, GapMeter &meter)
+{
+    meter.start();
+    QTimer done;
+    done.setSingleShot(true);
+    done.start(ms);
+    co_await done;
+    co_return meter.stopMs();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double maxOf(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+struct Bench {
+    std::shared_ptr<HttpClient> client;
+    ReplyServerProcess *server = nullptr;
+    qint64 bytes = 0;
+    int runs = 0;
+    bool busy = false;
+};
+
+QCoro::Task<void> runAll(Bench *b)
+{
+    // Let the loop start first.
+    QTimer start;
+    start.setSingleShot(true);
+    start.start(0);
+    co_await start;
+
+    GapMeter meter;
+    std::vector<double> floorGaps, chunkedGaps, lengthGaps;
+    int exitCode = 0;
+    for (int i = 0; i < b->runs; ++i) {
+        // Alternate the order so neither kind always follows the other.
+        const bool chunkedFirst = i % 2 == 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool chunked = (k == 0) == chunkedFirst;
+            const Download d = co_await download(
+                b->client, QUrl(b->server->url(chunked ? QStringLiteral("/chunked") : QStringLiteral("/reply"))), meter);
+            if (!d.error.isEmpty() || d.bytes != b->bytes) {
+                std::fprintf(stderr, "%s download failed: %s (%lld bytes)\n", chunked ? "chunked" : "length",
+                             qPrintable(d.error), static_cast<long long>(d.bytes));
+                exitCode = 1;
+            }
+            (chunked ? chunkedGaps : lengthGaps).push_back(d.gapMs);
+            std::printf("run %d %-8s %6.1f MB/s  longest GUI gap %7.1f ms\n", i + 1, chunked ? "chunked" : "length",
+                        b->bytes / 1e6 / std::max(d.seconds, 1e-6), d.gapMs);
+            const double floorGap = co_await idle(std::max(1, int(d.seconds * 1000)), meter);
+            floorGaps.push_back(floorGap);
+            std::printf("run %d %-8s                longest GUI gap %7.1f ms\n", i + 1, "floor", floorGap);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\n%s, %lld MB, %d runs each\n", b->busy ? "every core busy" : "quiet",
+                static_cast<long long>(b->bytes / 1000000), b->runs);
+    std::printf("longest GUI-thread gap (median / max): chunked %.1f / %.1f ms, length %.1f / %.1f ms; "
+                "floor (load alone) %.1f / %.1f ms; target < 50 ms\n",
+                median(chunkedGaps), maxOf(chunkedGaps), median(lengthGaps), maxOf(lengthGaps), median(floorGaps),
+                maxOf(floorGaps));
+    b->client->close();
+    QCoreApplication::exit(exitCode);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addOption({QStringLiteral("mb"), QStringLiteral("reply size in MB"), QStringLiteral("n"), QStringLiteral("100")});
+    cli.addOption({QStringLiteral("runs"), QStringLiteral("runs of each kind"), QStringLiteral("n"), QStringLiteral("3")});
+    cli.addOption({QStringLiteral("quiet"), QStringLiteral("no busy loops")});
+    cli.process(app);
+    const qint64 bytes = cli.value(QStringLiteral("mb")).toLongLong() * 1000 * 1000;
+    const int runs = std::max(1, cli.value(QStringLiteral("runs")).toInt());
+
+    ReplyServerProcess server;
+    if (!server.start(bytes)) {
+        std::fprintf(stderr, "http_gaps: %s\n", qPrintable(server.errorText()));
+        return 1;
+    }
+    std::unique_ptr<BusyCores> busy;
+    if (!cli.isSet(QStringLiteral("quiet")))
+        busy = std::make_unique<BusyCores>();
+
+    Bench bench{std::make_shared<LoggingHttpClient>(), &server, bytes, runs, busy != nullptr};
+    // Started before the loop runs; the loop drives it to its end.
+    QCoro::Task<void> running = runAll(&bench);
+    return app.exec();
+}
