@@ -7,6 +7,8 @@
 #include "services/origin_manager.h"
 #include "services/reply_json.h"
 
+#include <climits>
+
 namespace {
 
 std::shared_ptr<HttpClient> newBackendClient(std::shared_ptr<LoggingHttpClient> logging = nullptr)
@@ -65,15 +67,33 @@ QCoro::Task<JsonDoc> ApiClient::registerDevice(QString deviceId, QString playlis
     const QUrl url(backendRequestBase() + BuildSettings::current().deviceRegisterPath + encodeUrlComponent(deviceId));
     const HttpHeaders headers = backendHeaders(deviceId);
     const QByteArray body = registerDeviceBody(deviceId, playlistId);
+    // One deadline for the POST and its fallback together.
+    const QDeadlineTimer deadline(m_deviceCallDeadlineMs, Qt::PreciseTimer);
 
     try {
-        const HttpResponse posted = co_await client->post(url, headers, body);
+        const HttpResponse posted = co_await client->send(deviceCallRequest("POST", url, headers, body, deadline));
         co_return co_await readRegistration(posted);
     } catch (...) {
         // Any failure of the POST or of reading its reply: ask by GET.
     }
-    const HttpResponse fetched = co_await client->get(url, headers);
+    const HttpResponse fetched = co_await client->send(deviceCallRequest("GET", url, headers, {}, deadline));
     co_return co_await readRegistration(fetched);
+}
+
+HttpRequest deviceCallRequest(const QByteArray &method, const QUrl &url, const HttpHeaders &headers,
+                              const QByteArray &body, const QDeadlineTimer &deadline)
+{
+    const qint64 left = deadline.remainingTime();
+    if (left == 0)
+        throw HttpError(HttpFailureKind::timeout, QStringLiteral("the device call's deadline has passed"));
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.headers = headers;
+    request.body = body;
+    request.maxBodyBytes = ReplyLimit::small;
+    request.totalTimeoutMs = left < 0 ? 0 : int(qMin<qint64>(left, INT_MAX));
+    return request;
 }
 
 DeviceStatus ApiClient::parseDeviceStatus(const QString &deviceId, JsonView reply, const QString &playlistId)

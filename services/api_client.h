@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDeadlineTimer>
+
 // The app's one client of the backend: the device calls, the provider player
 // API, the radio directory and the programme guide all go through it. It
 // holds two HTTP clients of the same kind (failover over logging): the main
@@ -48,6 +50,15 @@ public:
     void close();
 
     // ---- device calls ----
+    // The most one device call (the registration with its GET fallback, the
+    // playlists, a playlist selection) may take in all, the reply read whole.
+    // Each byte of a trickled reply resets the inactivity time-out, so
+    // without this bound such a backend keeps the start-up on its splash for
+    // ever; past it the call fails as a time-out, like a silent server.
+    static constexpr int defaultDeviceCallDeadlineMs = 45000;
+    void setDeviceCallDeadlineMs(int ms) { m_deviceCallDeadlineMs = ms; }
+    int deviceCallDeadlineMs() const { return m_deviceCallDeadlineMs; }
+
     // POST of the registration; a GET of the same URL when the POST fails or
     // is answered with a server error. Fails when the GET fails or is
     // answered with a server error too. The reply is a JSON object ("{}" for
@@ -107,7 +118,14 @@ private:
     std::shared_ptr<HttpClient> m_main;
     std::shared_ptr<HttpClient> m_epg;
     quint64 m_epgGeneration = 0;
+    int m_deviceCallDeadlineMs = defaultDeviceCallDeadlineMs;
 };
+
+// A device call's request: `method` of `url` with the device headers and
+// `body`, bounded as a small reply, ending by `deadline` at the latest.
+// Fails at once as a time-out when the deadline has already passed.
+HttpRequest deviceCallRequest(const QByteArray &method, const QUrl &url, const HttpHeaders &headers,
+                              const QByteArray &body, const QDeadlineTimer &deadline);
 
 // A backend reply with a status of 500 or more where a usable answer was
 // needed (after the failover client's one resend).

@@ -76,7 +76,9 @@ QCoro::Task<QList<DevicePlaylist>> ApiClient::fetchDevicePlaylists(QString devic
     const QUrl url(backendRequestBase() + BuildSettings::current().devicePlaylistsPath + encodeUrlComponent(deviceId));
     QList<DevicePlaylist> result;
     try {
-        const HttpResponse response = co_await client->get(url, backendHeaders(deviceId));
+        const QDeadlineTimer deadline(deviceCallDeadlineMs(), Qt::PreciseTimer);
+        const HttpResponse response
+            = co_await client->send(deviceCallRequest("GET", url, backendHeaders(deviceId), {}, deadline));
         const JsonDoc reply = objectOrEmpty(co_await readReplyJson(response));
         const JsonView listed = reply.root()["playlists"];
         if (listed.isArray())

@@ -36,7 +36,9 @@ QCoro::Task<JsonDoc> ApiClient::selectPlaylist(QString deviceId, QString playlis
 {
     std::shared_ptr<HttpClient> client = m_main;
     const QUrl url(backendRequestBase() + BuildSettings::current().playlistSelectPath);
-    const HttpResponse response = co_await client->post(url, backendHeaders(deviceId), selectBody(deviceId, playlistId));
+    const QDeadlineTimer deadline(m_deviceCallDeadlineMs, Qt::PreciseTimer);
+    const HttpResponse response = co_await client->send(
+        deviceCallRequest("POST", url, backendHeaders(deviceId), selectBody(deviceId, playlistId), deadline));
     const QByteArray body = co_await response.readBody();
     if (response.status() > 399)
         throw std::runtime_error(QStringLiteral("playlist select failed (%1)").arg(response.status()).toStdString());

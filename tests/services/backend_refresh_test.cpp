@@ -3,6 +3,7 @@
 // real origin manager: device id, registration, status and stage.
 
 #include "app/app_controller.h"
+#include "core/app_log.h"
 #include "core/build_settings.h"
 #include "core/prefs_store.h"
 #include "services/api_client.h"
@@ -53,13 +54,15 @@ protected:
         controller.reset();
     }
 
-    AppController &start()
+    AppController &start(int deviceCallDeadlineMs = ApiClient::defaultDeviceCallDeadlineMs)
     {
         runTask(OriginManager::instance().selectAtStartup());
         AppControllerDeps deps;
         deps.deviceId = std::make_shared<DeviceIdentity>(QList<std::shared_ptr<AdapterSource>>{
             std::make_shared<FixedAdapters>()});
-        deps.backend = std::make_shared<ApiClient>();
+        auto api = std::make_shared<ApiClient>();
+        api->setDeviceCallDeadlineMs(deviceCallDeadlineMs);
+        deps.backend = api;
         controller = std::make_unique<AppController>(deps);
         runTask(controller->refresh());
         return *controller;
@@ -158,4 +161,24 @@ TEST_F(RefreshTest, RegistrationFailsOverToTheSecondOrigin)
     EXPECT_EQ(app.deviceStatus().playlistName, QStringLiteral("From two"));
     EXPECT_EQ(OriginManager::instance().current(), two.baseUrl());
     EXPECT_EQ(prefs.store().getInt(OriginManager::storedOriginKey), 13);
+}
+
+TEST_F(RefreshTest, TrickledRegistrationEndsAtTheDeviceCallDeadline)
+{
+    // One byte every 50 ms keeps the connection well inside its inactivity
+    // time-out; only the whole call's deadline ends it. The start-up then
+    // goes on as after any failed registration: home, with the device id.
+    const QByteArray reply = R"({"status":"upload","pad":")" + QByteArray(4000, 'x') + R"("})";
+    registration(one, FakeReply::trickle(reply, 50));
+    registration(two, FakeReply::trickle(reply, 50));
+    one.routePrefix("GET", QStringLiteral("/api/device/playlists/"), FakeReply::trickle(reply, 50));
+    two.routePrefix("GET", QStringLiteral("/api/device/playlists/"), FakeReply::trickle(reply, 50));
+    AppController &app = start(1500);
+    EXPECT_TRUE(app.initialised());
+    EXPECT_EQ(app.gateRoute(), GateRoute::home);
+    EXPECT_EQ(app.deviceStatus().deviceId, kDevice);
+    bool loggedTheDeadline = false;
+    for (const LogEntry &e : AppLog::instance().entries())
+        loggedTheDeadline |= e.message.contains(QLatin1String("no whole reply within"));
+    EXPECT_TRUE(loggedTheDeadline);
 }
