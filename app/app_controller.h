@@ -282,6 +282,9 @@ public:
 
 signals:
     void changed();
+    // A catalogue list came back larger than a list may be: the load stopped
+    // there, and the user is told which list it was.
+    void catalogueListTooLarge(CatalogueKind kind);
 
 private:
     AppControllerDeps m_deps;

@@ -6,6 +6,8 @@
 #include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/crash_log.h"
+#include "services/catalogue_loader.h"
+#include "services/http_client.h"
 #include "services/provider_credentials.h"
 
 #include <QElapsedTimer>
@@ -23,6 +25,17 @@ CatalogueKind kindOfStep(CatalogueStep step)
         return CatalogueKind::series;
     default:
         return CatalogueKind::live;
+    }
+}
+
+bool isReplyTooLarge(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpError &e) {
+        return e.kind() == HttpFailureKind::tooLarge;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -53,10 +66,11 @@ QCoro::Task<void> AppController::loadCatalogue(bool reset, quint64 generation)
     QElapsedTimer stopwatch;
     stopwatch.start();
     std::exception_ptr failure;
+    int step = 0;
     try {
         // One action at a time, each list stored as soon as it is parsed, so
         // the screens fill while the rest is still on its way.
-        for (int step = 0; step < kCatalogueStepCount; ++step) {
+        for (; step < kCatalogueStepCount; ++step) {
             CataloguePart part = co_await loader->loadPart(CatalogueStep(step), creds);
             if (!current())
                 co_return;
@@ -79,6 +93,12 @@ QCoro::Task<void> AppController::loadCatalogue(bool reset, quint64 generation)
             co_return;
         AppLog::instance().warn(QStringLiteral("catalogue"),
                                 QStringLiteral("catalogue load stopped: %1").arg(exceptionText(failure)));
+        if (isReplyTooLarge(failure)) {
+            AppLog::instance().error(QStringLiteral("catalogue"),
+                                     QStringLiteral("the %1 list is larger than a catalogue list may be")
+                                         .arg(catalogueAction(CatalogueStep(step))));
+            emit catalogueListTooLarge(kindOfStep(CatalogueStep(step)));
+        }
         if (reset) {
             m_catalogue->clearCatalogue();
             setCurrentItem(std::nullopt);

@@ -1,6 +1,8 @@
 #include "app/root_app_state.h"
 
 #include "components/dialog_host.h"
+#include "components/toast_host.h"
+#include "core/localisation.h"
 #include "app/app_controller.h"
 #include "core/app_settings.h"
 #include "core/localisation_scope.h"
@@ -63,6 +65,7 @@ RootAppState::RootAppState(AppControllerDeps deps, QObject *parent) : QObject(pa
 {
     m_controller = new AppController(std::move(deps), this);
     connect(m_controller, &AppController::changed, this, &RootAppState::onControllerChanged);
+    connect(m_controller, &AppController::catalogueListTooLarge, this, &RootAppState::onCatalogueListTooLarge);
 }
 
 RootAppState::~RootAppState()
@@ -103,6 +106,26 @@ void RootAppState::onControllerChanged()
         m_route = route;
         emit stageChanged();
     }
+}
+
+void RootAppState::onCatalogueListTooLarge(CatalogueKind kind)
+{
+    if (m_disposed || !m_engine)
+        return;
+    const QString language = m_controller->settings()->language();
+    ToastHost::forEngine(m_engine)->show(listTooLargeText(language, kind), ToastHost::pinResultMs);
+}
+
+QString RootAppState::listTooLargeText(const QString &language, CatalogueKind kind)
+{
+    QString list;
+    switch (kind) {
+    case CatalogueKind::live: list = QStringLiteral("live_tv"); break;
+    case CatalogueKind::movie: list = QStringLiteral("movies"); break;
+    case CatalogueKind::series: list = QStringLiteral("series"); break;
+    case CatalogueKind::radio: list = QStringLiteral("radios"); break;
+    }
+    return lookupText(language, QStringLiteral("list_too_large"), {{QStringLiteral("name"), lookupText(language, list)}});
 }
 
 void RootAppState::applyScopes()

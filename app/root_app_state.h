@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_services.h"
+#include "core/catalogue_models.h"
 #include "core/models.h"
 
 #include <QObject>
@@ -52,6 +53,10 @@ public:
 
     // Follows the controller: stage, language, palette and background.
     void onControllerChanged();
+    // Tells the user which catalogue list was too large to load.
+    void onCatalogueListTooLarge(CatalogueKind kind);
+    // That notice in `language`, e.g. "Movies: the list is too large to load".
+    static QString listTooLargeText(const QString &language, CatalogueKind kind);
 
 signals:
     void stageChanged();

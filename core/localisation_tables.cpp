@@ -44,6 +44,7 @@ const MainRow kMainRows[] = {
 {"home_layout", {"Home Layout", "تخطيط الشاشة الرئيسية", "Disposition de l'accueil", "Diseño de inicio", "Startseiten-Layout", "Ana ekran düzeni", "Layout della home", "Layout da tela inicial"}},
 {"information", {"Information", "معلومات", "Informations", "Información", "Informationen", "Bilgi", "Informazioni", "Informações"}},
 {"language_named", {"Language ({code})", "اللغة ({code})", "Langue ({code})", "Idioma ({code})", "Sprache ({code})", "Dil ({code})", "Lingua ({code})", "Idioma ({code})"}},
+{"list_too_large", {"{name}: the list is too large to load", "{name}: القائمة أكبر من أن يتم تحميلها", "{name} : la liste est trop volumineuse pour être chargée", "{name}: la lista es demasiado grande para cargarla", "{name}: Die Liste ist zu groß zum Laden", "{name}: liste yüklenemeyecek kadar büyük", "{name}: l'elenco è troppo grande per essere caricato", "{name}: a lista é grande demais para carregar"}},
 {"live_tv", {"Live TV", "البث المباشر", "TV en direct", "TV en vivo", "Live-TV", "Canlı TV", "TV in diretta", "TV ao vivo"}},
 {"local_access", {"Local Access", "الوصول المحلي", "Accès local", "Acceso local", "Lokaler Zugriff", "Yerel erişim", "Accesso locale", "Acesso local"}},
 {"lock_mac", {"Lock your MAC", "قفل عنوان MAC", "Verrouiller votre MAC", "Bloquear tu MAC", "MAC sperren", "MAC adresinizi kilitleyin", "Blocca il tuo MAC", "Bloquear o seu MAC"}},

@@ -1,4 +1,6 @@
 #include "app/app_controller.h"
+#include "app/root_app_state.h"
+#include "core/app_log.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_support.h"
 
@@ -141,6 +143,53 @@ TEST(ControllerRefresh, LaterFailureKeepsTheCatalogue)
     runTask(f.controller->refresh());
     EXPECT_EQ(f.controller->liveItems().size(), 1);
     EXPECT_EQ(f.catalogue->radioCalls, radioCallsBefore + 1);
+}
+
+// A list over the reply bound stops the load there (the later lists are not
+// asked for), is logged with the list's name, and is reported by kind so the
+// user hears which list could not be loaded; the lists before it stay.
+TEST(ControllerRefresh, AListTooLargeToLoadIsNamedAndTheListsBeforeItStay)
+{
+    struct Case {
+        CatalogueStep step;
+        CatalogueKind kind;
+        const char *action;
+    } cases[] = {
+        {CatalogueStep::liveItems, CatalogueKind::live, "get_live_streams"},
+        {CatalogueStep::vodItems, CatalogueKind::movie, "get_vod_streams"},
+        {CatalogueStep::seriesCategories, CatalogueKind::series, "get_series_categories"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        Fixture f;
+        f.catalogue->tooLargeAt = c.step;
+        AppLog::instance().clear();
+        QSignalSpy tooLarge(f.controller.get(), &AppController::catalogueListTooLarge);
+        runTask(f.controller->refresh());
+        ASSERT_EQ(tooLarge.size(), 1);
+        EXPECT_EQ(tooLarge[0][0].value<CatalogueKind>(), c.kind);
+        EXPECT_EQ(f.catalogue->partCalls, int(c.step) + 1);
+        EXPECT_EQ(f.controller->liveItems().size(), int(c.step) > int(CatalogueStep::liveItems) ? 1 : 0);
+        EXPECT_TRUE(f.controller->initialised());
+        bool named = false;
+        for (const LogEntry &e : AppLog::instance().entries())
+            named |= e.level == DiagLevel::error && e.message.contains(QLatin1String(c.action));
+        EXPECT_TRUE(named);
+    }
+    // Any other failure is no such notice.
+    Fixture f;
+    f.catalogue->catalogueMode = Mode::fail;
+    QSignalSpy tooLarge(f.controller.get(), &AppController::catalogueListTooLarge);
+    runTask(f.controller->refresh());
+    EXPECT_EQ(tooLarge.size(), 0);
+}
+
+TEST(ControllerRefresh, TheTooLargeNoticeNamesTheListInTheUsersLanguage)
+{
+    EXPECT_EQ(RootAppState::listTooLargeText(QStringLiteral("en"), CatalogueKind::movie),
+              QStringLiteral("Movies: the list is too large to load"));
+    EXPECT_EQ(RootAppState::listTooLargeText(QStringLiteral("ar"), CatalogueKind::live),
+              QStringLiteral("البث المباشر: القائمة أكبر من أن يتم تحميلها"));
 }
 
 // The reset flag follows the playlist id the run resolved (the argument, else

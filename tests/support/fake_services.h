@@ -7,12 +7,14 @@
 
 #include "app/app_controller.h"
 #include "app/app_services.h"
+#include "services/http_client.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
 #include <stdexcept>
 
 class Gate : public QObject {
@@ -114,6 +116,8 @@ class ScriptedCatalogue : public CatalogueLoader {
 public:
     Mode catalogueMode = Mode::answer;
     Mode radioMode = Mode::answer;
+    // A list whose reply is larger than a list may be.
+    std::optional<CatalogueStep> tooLargeAt;
     QString marker = QStringLiteral("catalogue");
     int partCalls = 0;
     int radioCalls = 0;
@@ -126,6 +130,8 @@ public:
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (catalogueMode == Mode::fail)
             throw std::runtime_error("catalogue failed");
+        if (tooLargeAt == step)
+            throw HttpError(HttpFailureKind::tooLarge, QStringLiteral("reply body larger than 201326592 bytes"));
         CataloguePart part;
         part.step = step;
         if (step == CatalogueStep::liveItems) {
