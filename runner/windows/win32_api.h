@@ -24,6 +24,7 @@ struct Win32Api {
     BOOL(WINAPI *isDebuggerPresent)();
     HANDLE(WINAPI *getStdHandle)(DWORD);
     DWORD(WINAPI *getFileType)(HANDLE);
+    BOOL(WINAPI *getConsoleMode)(HANDLE, LPDWORD);
     // Points a C stream at the console device ("CONOUT$"); false on failure.
     bool (*reopenOnConsole)(FILE *stream);
     // Makes descriptor `target` a duplicate of `source`.
