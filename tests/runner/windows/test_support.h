@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace tarvelion::win::test {
@@ -29,6 +30,12 @@ struct WindowRect {
     long x, y, width, height;
     bool operator==(const WindowRect &) const = default;
 };
+
+// How a failing comparison shows one: "1600x900 at (10, 10)".
+inline void PrintTo(const WindowRect &r, std::ostream *out)
+{
+    *out << r.width << "x" << r.height << " at (" << r.x << ", " << r.y << ")";
+}
 
 inline WindowRect windowRect(HWND window)
 {

@@ -325,9 +325,11 @@ TEST_F(Win32WindowTest, ADpiChangeMovesTheWindowToTheSuggestedRectangle)
     // Wine has no per-monitor DPI changes; the message is sent as the system would.
     TestWindow window;
     ASSERT_TRUE(window.create(L"Tarvelion", {10, 10}, {1600, 900}));
-    RECT suggested{100, 50, 100 + 2400, 50 + 1350};
+    // A rectangle that fits the 1920 x 1080 screen too: wine caps a window
+    // at the screen's size.
+    RECT suggested{100, 50, 100 + 1800, 50 + 1000};
     SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
-    EXPECT_EQ(windowRect(window.handle()), (WindowRect{100, 50, 2400, 1350}));
+    EXPECT_EQ(windowRect(window.handle()), (WindowRect{100, 50, 1800, 1000}));
 }
 
 TEST_F(Win32WindowTest, TheChildContentFillsTheClientAreaAndFollowsItsSize)
