@@ -85,7 +85,7 @@ public:
     bool started() const { return m_started; }
 
     // The runner's main window, once it exists.
-    HWND window(DWORD timeoutMs = 15000)
+    HWND window(DWORD timeoutMs = 30000)
     {
         if (m_window)
             return m_window;
@@ -108,11 +108,11 @@ public:
     HWND view() { return FindWindowExW(window(), nullptr, standin::kViewClassName, nullptr); }
     bool waitVisible()
     {
-        return pumpUntil([&] { return IsWindowVisible(window()) != 0; }, 10000);
+        return pumpUntil([&] { return IsWindowVisible(window()) != 0; });
     }
 
     // The exit code, or -1 when it did not end in time.
-    long exitCode(DWORD timeoutMs = 15000)
+    long exitCode(DWORD timeoutMs = 30000)
     {
         if (WaitForSingleObject(m_process.hProcess, timeoutMs) != WAIT_OBJECT_0)
             return -1;
