@@ -93,11 +93,15 @@ void HostWindow::toggleFullscreen()
         placement.length = sizeof(placement);
         if (!api.getWindowPlacement(window, &placement))
             return;
+        RECT frame{};
+        if (!GetWindowRect(window, &frame))
+            return;
         MONITORINFO monitor{};
         monitor.cbSize = sizeof(monitor);
         if (!api.getMonitorInfoW(api.monitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
             return;
         m_savedPlacement = placement;
+        m_savedRect = frame;
         SetWindowLongPtrW(window, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW));
         // The whole monitor, taskbar area included.
         const RECT &area = monitor.rcMonitor;
@@ -119,6 +123,14 @@ void HostWindow::toggleFullscreen()
     }
     if (m_savedPlacement.showCmd != 0)
         SetWindowPlacement(window, &m_savedPlacement);
+    if (m_savedPlacement.showCmd == SW_SHOWNORMAL) {
+        // A window in its normal state goes back to the rectangle it had,
+        // which for a snapped window is not the placement's.
+        const RECT &frame = m_savedRect;
+        SetWindowPos(window, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOZORDER);
+        return;
+    }
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
 }

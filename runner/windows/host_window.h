@@ -34,6 +34,10 @@ private:
     std::unique_ptr<UiViewController> m_viewController;
     std::unique_ptr<MethodChannel> m_windowChannel;
     WINDOWPLACEMENT m_savedPlacement{sizeof(WINDOWPLACEMENT)};
+    // The window's rectangle as it went fullscreen: for a window snapped to
+    // a side or a corner of the screen the placement holds its rectangle
+    // from before the snap, not where it was.
+    RECT m_savedRect{};
 };
 
 } // namespace tarvelion::win

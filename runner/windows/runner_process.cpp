@@ -19,25 +19,47 @@ namespace {
 constexpr size_t kMaxUtf16Length = 32767;
 
 // The single-threaded apartment for the whole run. Released on every way
-// out, including a failed start.
+// out, including a failed start, but only when it was entered: each
+// successful initialisation (S_OK, or S_FALSE when the thread was already in
+// one) needs its release, and a failed one (another apartment model already
+// chosen, out of memory) must not get one.
 class ComApartment {
 public:
-    ComApartment() { win32Api().coInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~ComApartment() { win32Api().coUninitialize(); }
+    ComApartment() : m_entered(SUCCEEDED(win32Api().coInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComApartment()
+    {
+        if (m_entered)
+            win32Api().coUninitialize();
+    }
     ComApartment(const ComApartment &) = delete;
     ComApartment &operator=(const ComApartment &) = delete;
+
+private:
+    const bool m_entered;
 };
 
-// A handle that is a file or a pipe means the caller redirected the stream;
-// output then stays where the caller sent it.
+// A handle that is a file, a pipe or a character device other than a
+// console means the caller redirected the stream; output then stays where
+// the caller sent it. The NUL device is a character device like a console,
+// so the type alone cannot tell them apart: only a console has a console
+// mode.
 bool isRedirected(DWORD standardHandle)
 {
     Win32Api &api = win32Api();
     const HANDLE handle = api.getStdHandle(standardHandle);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
         return false;
-    const DWORD type = api.getFileType(handle);
-    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+    switch (api.getFileType(handle)) {
+    case FILE_TYPE_DISK:
+    case FILE_TYPE_PIPE:
+        return true;
+    case FILE_TYPE_CHAR: {
+        DWORD mode = 0;
+        return !api.getConsoleMode(handle, &mode);
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace

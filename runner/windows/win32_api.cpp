@@ -27,6 +27,7 @@ Win32Api realApi()
         .isDebuggerPresent = IsDebuggerPresent,
         .getStdHandle = GetStdHandle,
         .getFileType = GetFileType,
+        .getConsoleMode = GetConsoleMode,
         .reopenOnConsole = reopenOnConsole,
         .duplicateDescriptor = _dup2,
         .coInitializeEx = CoInitializeEx,

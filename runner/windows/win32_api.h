@@ -1,8 +1,9 @@
 #pragma once
 
-// The Win32 calls whose effect wine cannot show (a second monitor, the dark
-// title bar, a console of the parent process, the non-client DPI scaling
-// export) or whose failure cannot be provoked on demand. The runner calls them
+// The Win32 calls whose effect wine cannot show (a second monitor, a taskbar,
+// a snapped window, the dark title bar, a console of the parent process, the
+// non-client DPI scaling export) or whose failure cannot be provoked on
+// demand. The runner calls them
 // through this table so tests can put a fake in one slot and see the code path
 // run; everything else is called directly.
 
@@ -24,6 +25,7 @@ struct Win32Api {
     BOOL(WINAPI *isDebuggerPresent)();
     HANDLE(WINAPI *getStdHandle)(DWORD);
     DWORD(WINAPI *getFileType)(HANDLE);
+    BOOL(WINAPI *getConsoleMode)(HANDLE, LPDWORD);
     // Points a C stream at the console device ("CONOUT$"); false on failure.
     bool (*reopenOnConsole)(FILE *stream);
     // Makes descriptor `target` a duplicate of `source`.

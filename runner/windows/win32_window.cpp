@@ -3,6 +3,8 @@
 #include "resources/resource.h"
 #include "win32_api.h"
 
+#include <algorithm>
+
 namespace tarvelion::win {
 
 namespace {
@@ -64,6 +66,15 @@ int scaled(int logical, double scale)
     return static_cast<int>(logical * scale);
 }
 
+// The origin and size in pixels at `dpi`; each product truncated.
+RECT scaledRect(const Win32Window::Point &origin, const Win32Window::Size &size, UINT dpi)
+{
+    const double scale = dpi / 96.0;
+    const int x = scaled(origin.x, scale);
+    const int y = scaled(origin.y, scale);
+    return RECT{x, y, x + scaled(static_cast<int>(size.width), scale), y + scaled(static_cast<int>(size.height), scale)};
+}
+
 } // namespace
 
 Win32Window::Win32Window(MonitorDpi monitorDpi) : m_monitorDpi(std::move(monitorDpi))
@@ -87,17 +98,68 @@ bool Win32Window::classRegistered()
     return g_classRegistered;
 }
 
+RECT Win32Window::initialRect(const Point &origin, const Size &size, UINT dpi, const RECT &monitorArea,
+                              const RECT &workArea)
+{
+    const RECT wanted = scaledRect(origin, size, dpi);
+    if (wanted.left >= workArea.left && wanted.top >= workArea.top && wanted.right <= workArea.right &&
+        wanted.bottom <= workArea.bottom)
+        return wanted;
+    const long x = wanted.left;
+    const long y = wanted.top;
+    const long width = wanted.right - wanted.left;
+    const long height = wanted.bottom - wanted.top;
+
+    // Too large for the screen at this scale (a 1920 x 1080 screen at 125 %
+    // and up), or under a taskbar at the top or the left: the title bar and
+    // its close button must stay on the screen. The origin's offset from the
+    // monitor's corner, when the origin is on the monitor, is kept as a
+    // margin on every side, up to a tenth of the work area.
+    const long workWidth = workArea.right - workArea.left;
+    const long workHeight = workArea.bottom - workArea.top;
+    const bool originOnMonitor = x >= monitorArea.left && x < monitorArea.right && y >= monitorArea.top &&
+                                 y < monitorArea.bottom;
+    const long marginX = originOnMonitor ? std::min(x - monitorArea.left, std::max(0L, workWidth / 10)) : 0;
+    const long marginY = originOnMonitor ? std::min(y - monitorArea.top, std::max(0L, workHeight / 10)) : 0;
+    const long roomWidth = std::max(1L, workWidth - 2 * marginX);
+    const long roomHeight = std::max(1L, workHeight - 2 * marginY);
+    long fittedWidth = width;
+    long fittedHeight = height;
+    if (width > roomWidth || height > roomHeight) {
+        if (width <= 0 || height <= 0) {
+            fittedWidth = std::min(width, roomWidth);
+            fittedHeight = std::min(height, roomHeight);
+        } else if (static_cast<long long>(roomWidth) * height <= static_cast<long long>(roomHeight) * width) {
+            // The width is the tighter bound; the height follows the aspect.
+            fittedWidth = roomWidth;
+            fittedHeight = static_cast<long>(static_cast<long long>(height) * roomWidth / width);
+        } else {
+            fittedHeight = roomHeight;
+            fittedWidth = static_cast<long>(static_cast<long long>(width) * roomHeight / height);
+        }
+    }
+    const long left = std::max(workArea.left + marginX, std::min(x, workArea.right - marginX - fittedWidth));
+    const long top = std::max(workArea.top + marginY, std::min(y, workArea.bottom - marginY - fittedHeight));
+    return RECT{left, top, left + fittedWidth, top + fittedHeight};
+}
+
 bool Win32Window::create(const std::wstring &title, const Point &origin, const Size &size)
 {
     destroy();
     registerWindowClass();
 
     const HMONITOR monitor = MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
-    const double scale = m_monitorDpi(monitor) / 96.0;
+    const UINT dpi = m_monitorDpi(monitor);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    // Without the monitor's areas there is nothing to fit into: the scaled
+    // rectangle as asked for.
+    const RECT frame = win32Api().getMonitorInfoW(monitor, &info)
+                           ? initialRect(origin, size, dpi, info.rcMonitor, info.rcWork)
+                           : scaledRect(origin, size, dpi);
 
-    HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, scaled(origin.x, scale),
-                                  scaled(origin.y, scale), scaled(static_cast<int>(size.width), scale),
-                                  scaled(static_cast<int>(size.height), scale), nullptr, nullptr,
+    HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, frame.left, frame.top,
+                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), this);
     if (!window)
         return false;

@@ -31,8 +31,18 @@ public:
     Win32Window &operator=(const Win32Window &) = delete;
 
     // Creates the native window hidden, at `origin` with the outer `size`,
-    // both in logical units scaled by the DPI of the nearest monitor.
+    // both in logical units scaled by the DPI of the monitor nearest the
+    // origin, and fitted into that monitor's work area (initialRect).
     bool create(const std::wstring &title, const Point &origin, const Size &size);
+    // The outer rectangle, in pixels, of a window asked for at `origin` with
+    // `size` (logical units) on a monitor of `dpi` whose whole area is
+    // `monitorArea` and whose work area (without the taskbar) is `workArea`:
+    // the scaled origin and size when that rectangle lies inside the work
+    // area; otherwise the size shrunk, keeping its aspect, to fit the work
+    // area less the scaled origin's offset on each side, placed inside the
+    // work area, that offset away from a taskbar at the top or the left.
+    static RECT initialRect(const Point &origin, const Size &size, UINT dpi, const RECT &monitorArea,
+                            const RECT &workArea);
     // Shows the window in its normal state; answers whether it was visible.
     bool show();
     void destroy();

@@ -296,6 +296,45 @@ TEST_F(HostWindowTest, AFailedPlacementOrMonitorQueryLeavesTheWindowAsItWas)
     g_monitorFails = false;
 }
 
+namespace {
+// Where a snapped window was before the snap: Windows keeps that as the
+// placement's normal rectangle while the window sits at its snapped one.
+const RECT kBeforeTheSnap{200, 150, 200 + 1200, 150 + 700};
+int g_placementQueries = 0;
+
+BOOL WINAPI snappedPlacement(HWND window, WINDOWPLACEMENT *placement)
+{
+    ++g_placementQueries;
+    if (!GetWindowPlacement(window, placement))
+        return FALSE;
+    placement->rcNormalPosition = kBeforeTheSnap;
+    return TRUE;
+}
+} // namespace
+
+TEST_F(HostWindowTest, ASnappedWindowComesBackWhereItWasSnapped)
+{
+    // Wine cannot snap a window: the placement query answers as Windows does
+    // for one snapped to the left half of the screen.
+    win32Api().getWindowPlacement = snappedPlacement;
+    g_placementQueries = 0;
+    auto host = shownHost();
+    HWND window = host->handle();
+    const WindowRect screen = monitorRect(window);
+    SetWindowPos(window, nullptr, 0, 0, screen.width / 2, screen.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    const WindowRect snapped = windowRect(window);
+    ASSERT_EQ(snapped, (WindowRect{0, 0, screen.width / 2, screen.height}));
+
+    toggle(viewOf(*host));
+    EXPECT_EQ(g_placementQueries, 1);
+    EXPECT_EQ(windowRect(window), screen);
+    toggle(viewOf(*host));
+    EXPECT_TRUE(framed(window));
+    EXPECT_FALSE(IsZoomed(window));
+    EXPECT_EQ(windowRect(window), snapped);
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
 TEST_F(HostWindowTest, AWindowWithoutItsFrameButNoSavedPlacementStaysVisible)
 {
     auto host = shownHost();

@@ -17,16 +17,24 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 fi
 cmake --build "$build_dir" -j 2
 
-# A display number picked at random rather than the first free one from :99
-# up, which other test runs on the same machine start at too.
-display=
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-  n=$((200 + RANDOM % 600))
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "run_wine_tests: no free X display number" >&2; exit 1; }
-
+# Every test runs twice: on a 3840 x 2160 screen, where the runner's window
+# fits as asked for at every DPI, and on a 1920 x 1080 one, where from 125 %
+# on it must be fitted to the screen. Each screen size is a display of its
+# own; the test fixture starts the wine prefixes' servers on it.
+status=0
 cd "$build_dir"
-# The screen is large enough for the runner's window at 144 DPI. Two tests at
-# a time: they share the machine with the rest of the suite.
-exec xvfb-run -n "$display" -s "-screen 0 3840x2160x24 -nolisten tcp" ctest --output-on-failure -j 2 --timeout 120
+for screen in 3840x2160 1920x1080; do
+  # A display number picked at random rather than the first free one from
+  # :99 up, which other test runs on the same machine start at too.
+  display=
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    n=$((200 + RANDOM % 600))
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+  done
+  [ -n "$display" ] || { echo "run_wine_tests: no free X display number" >&2; exit 1; }
+  echo "run_wine_tests: screen $screen"
+  # Two tests at a time: they share the machine with the rest of the suite.
+  TARVELION_EXPECT_SCREEN=$screen xvfb-run -n "$display" -s "-screen 0 ${screen}x24 -nolisten tcp" \
+    ctest --output-on-failure -j 2 --timeout 120 || status=1
+done
+exit $status

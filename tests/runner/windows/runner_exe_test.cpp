@@ -35,6 +35,20 @@ UINT expectedDpi()
     return length > 0 && length < 16 ? static_cast<UINT>(_wtoi(value)) : 96;
 }
 
+std::string screenSize()
+{
+    return std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+}
+
+// The size of the X screen this run is on ("3840x2160") when run_wine_tests.sh
+// says it, else empty.
+std::string expectedScreen()
+{
+    char value[32];
+    const DWORD length = GetEnvironmentVariableA("TARVELION_EXPECT_SCREEN", value, sizeof(value));
+    return length > 0 && length < sizeof(value) ? std::string(value, length) : std::string();
+}
+
 class RunnerProcess {
 public:
     explicit RunnerProcess(const std::vector<std::wstring> &arguments = {},
@@ -71,7 +85,7 @@ public:
     bool started() const { return m_started; }
 
     // The runner's main window, once it exists.
-    HWND window(DWORD timeoutMs = 15000)
+    HWND window(DWORD timeoutMs = 30000)
     {
         if (m_window)
             return m_window;
@@ -94,11 +108,11 @@ public:
     HWND view() { return FindWindowExW(window(), nullptr, standin::kViewClassName, nullptr); }
     bool waitVisible()
     {
-        return pumpUntil([&] { return IsWindowVisible(window()) != 0; }, 10000);
+        return pumpUntil([&] { return IsWindowVisible(window()) != 0; });
     }
 
     // The exit code, or -1 when it did not end in time.
-    long exitCode(DWORD timeoutMs = 15000)
+    long exitCode(DWORD timeoutMs = 30000)
     {
         if (WaitForSingleObject(m_process.hProcess, timeoutMs) != WAIT_OBJECT_0)
             return -1;
@@ -156,16 +170,32 @@ TEST(RunnerExe, CreatedHiddenAtTheScaledOriginAndShownWithTheFirstFrame)
     // The prefix must really run at that DPI, or the rectangle proves nothing.
     ASSERT_EQ(GetDpiForSystem(), dpi);
 
+    // And on the screen run_wine_tests.sh gave it: a wine that fell back to
+    // a screen of its own would size every window by that one.
+    const std::string screen = screenSize();
+    if (!expectedScreen().empty()) {
+        ASSERT_EQ(screen, expectedScreen());
+    }
+
     RunnerProcess runner({}, {{L"TARVELION_STANDIN_HOLD_FIRST_FRAME", L"1"}});
     ASSERT_TRUE(runner.started());
     HWND window = runner.window();
     ASSERT_NE(window, nullptr);
-    const std::map<UINT, WindowRect> expected = {
-        {96, {10, 10, 1600, 900}},
-        {144, {15, 15, 2400, 1350}},
+    // Where the scaled 1600 x 900 at (10, 10) does not fit, the window is
+    // fitted into the screen with its aspect kept.
+    const std::map<std::pair<std::string, UINT>, WindowRect> expected = {
+        {{"3840x2160", 96}, {10, 10, 1600, 900}},   {{"3840x2160", 120}, {12, 12, 2000, 1125}},
+        {{"3840x2160", 144}, {15, 15, 2400, 1350}}, {{"3840x2160", 192}, {20, 20, 3200, 1800}},
+        {{"1920x1080", 96}, {10, 10, 1600, 900}},   {{"1920x1080", 120}, {12, 12, 1877, 1056}},
+        {{"1920x1080", 144}, {15, 15, 1866, 1050}}, {{"1920x1080", 192}, {20, 20, 1848, 1040}},
     };
-    ASSERT_TRUE(expected.count(dpi)) << dpi;
-    EXPECT_EQ(windowRect(window), expected.at(dpi));
+    ASSERT_TRUE(expected.count({screen, dpi})) << screen << " " << dpi;
+    EXPECT_EQ(windowRect(window), expected.at({screen, dpi}));
+    // Its title bar and close button on the screen.
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    EXPECT_LE(frame.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(frame.bottom, GetSystemMetrics(SM_CYSCREEN));
     // Held back by the engine: no frame yet, so not shown.
     pumpUntil([] { return false; }, 500);
     EXPECT_FALSE(IsWindowVisible(window));

@@ -63,6 +63,10 @@ struct ConsoleFake {
     BOOL debugger = FALSE;
     DWORD outputType = FILE_TYPE_UNKNOWN;
     DWORD errorType = FILE_TYPE_UNKNOWN;
+    // Whether the handle has a console mode: a console does, the NUL device
+    // (also a character device) does not.
+    bool outputConsole = false;
+    bool errorConsole = false;
     bool reopenSucceeds = true;
     int allocCalls = 0;
     std::set<FILE *> reopened;
@@ -95,6 +99,13 @@ DWORD WINAPI fakeFileType(HANDLE handle)
 {
     return handle == kOutput ? g_console.outputType : handle == kError ? g_console.errorType : FILE_TYPE_UNKNOWN;
 }
+BOOL WINAPI fakeConsoleMode(HANDLE handle, LPDWORD mode)
+{
+    const bool console = handle == kOutput ? g_console.outputConsole : handle == kError ? g_console.errorConsole : false;
+    if (console)
+        *mode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+    return console ? TRUE : FALSE;
+}
 bool fakeReopen(FILE *stream)
 {
     g_console.reopened.insert(stream);
@@ -114,6 +125,7 @@ void fakeConsole()
     api.isDebuggerPresent = fakeDebugger;
     api.getStdHandle = fakeStdHandle;
     api.getFileType = fakeFileType;
+    api.getConsoleMode = fakeConsoleMode;
     api.reopenOnConsole = fakeReopen;
     api.duplicateDescriptor = fakeDuplicate;
 }
@@ -138,22 +150,30 @@ TEST_F(ConsoleTest, TheParentConsoleGetsTheStreamsThatAreNotRedirected)
     struct Case {
         const char *name;
         DWORD outputType;
+        bool outputConsole;
         DWORD errorType;
+        bool errorConsole;
         std::set<FILE *> reopened;
     };
     const Case cases[] = {
-        {"no standard handles", FILE_TYPE_UNKNOWN, FILE_TYPE_UNKNOWN, {stdout, stderr}},
-        {"console handles", FILE_TYPE_CHAR, FILE_TYPE_CHAR, {stdout, stderr}},
-        {"output piped", FILE_TYPE_PIPE, FILE_TYPE_CHAR, {stderr}},
-        {"error to a file", FILE_TYPE_CHAR, FILE_TYPE_DISK, {stdout}},
-        {"both redirected", FILE_TYPE_PIPE, FILE_TYPE_DISK, {}},
+        {"no standard handles", FILE_TYPE_UNKNOWN, false, FILE_TYPE_UNKNOWN, false, {stdout, stderr}},
+        {"console handles", FILE_TYPE_CHAR, true, FILE_TYPE_CHAR, true, {stdout, stderr}},
+        {"output piped", FILE_TYPE_PIPE, false, FILE_TYPE_CHAR, true, {stderr}},
+        {"error to a file", FILE_TYPE_CHAR, true, FILE_TYPE_DISK, false, {stdout}},
+        {"both redirected", FILE_TYPE_PIPE, false, FILE_TYPE_DISK, false, {}},
+        // "> NUL": a character device, but no console.
+        {"output to NUL", FILE_TYPE_CHAR, false, FILE_TYPE_CHAR, true, {stderr}},
+        {"error to NUL", FILE_TYPE_CHAR, true, FILE_TYPE_CHAR, false, {stdout}},
+        {"both to NUL", FILE_TYPE_CHAR, false, FILE_TYPE_CHAR, false, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         g_console = ConsoleFake{};
         g_console.attach = TRUE;
         g_console.outputType = c.outputType;
+        g_console.outputConsole = c.outputConsole;
         g_console.errorType = c.errorType;
+        g_console.errorConsole = c.errorConsole;
         Record::instance().clear();
         standin::Embedding embedding;
         attachConsoleAtStart(embedding);
@@ -161,6 +181,33 @@ TEST_F(ConsoleTest, TheParentConsoleGetsTheStreamsThatAreNotRedirected)
         EXPECT_EQ(g_console.allocCalls, 0);
         EXPECT_EQ(Record::instance().contains("resync-output-streams"), !c.reopened.empty());
     }
+}
+
+namespace {
+HANDLE g_nulDevice = INVALID_HANDLE_VALUE;
+HANDLE WINAPI nulForOutput(DWORD which)
+{
+    return which == STD_OUTPUT_HANDLE ? g_nulDevice : fakeStdHandle(which);
+}
+} // namespace
+
+TEST_F(ConsoleTest, OutputRedirectedToTheRealNulDeviceStaysThere)
+{
+    // The system's own answers for a real handle to NUL, with only the parent
+    // console and the standard handle faked.
+    g_nulDevice = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(g_nulDevice, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(g_nulDevice), static_cast<DWORD>(FILE_TYPE_CHAR));
+    win32Api().getStdHandle = nulForOutput;
+    win32Api().getFileType = GetFileType;
+    win32Api().getConsoleMode = GetConsoleMode;
+    g_console.attach = TRUE;
+    standin::Embedding embedding;
+    attachConsoleAtStart(embedding);
+    CloseHandle(g_nulDevice);
+    g_nulDevice = INVALID_HANDLE_VALUE;
+    // Standard error is the fake's unknown handle: bound to the console.
+    EXPECT_EQ(g_console.reopened, (std::set<FILE *>{stderr}));
 }
 
 TEST_F(ConsoleTest, WithoutAParentConsoleOnlyADebuggerGetsOneOfItsOwn)
@@ -290,4 +337,68 @@ TEST_F(RunnerRunTest, ClosingTheWindowEndsTheLoopWithExitCode0)
     EXPECT_GE(shutDown, 0);
     EXPECT_GT(Record::instance().indexOf("com-released"), shutDown);
     EXPECT_FALSE(Win32Window::classRegistered());
+}
+
+namespace {
+HRESULT g_comAnswer = S_OK;
+
+HRESULT WINAPI answeringCoInitializeEx(LPVOID, DWORD model)
+{
+    ++g_comInits;
+    g_comModel = model;
+    return g_comAnswer;
+}
+void WINAPI countingOnlyCoUninitialize()
+{
+    ++g_comReleases;
+}
+} // namespace
+
+TEST_F(RunnerRunTest, ComIsReleasedOnlyWhenItWasInitialised)
+{
+    struct Case {
+        const char *name;
+        HRESULT answer;
+        int releases;
+    };
+    const Case cases[] = {
+        {"initialised", S_OK, 1},
+        {"already initialised on this thread", S_FALSE, 1},
+        {"another apartment model already chosen", RPC_E_CHANGED_MODE, 0},
+        {"out of memory", E_OUTOFMEMORY, 0},
+        {"unexpected failure", E_UNEXPECTED, 0},
+    };
+    win32Api().coInitializeEx = answeringCoInitializeEx;
+    win32Api().coUninitialize = countingOnlyCoUninitialize;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_comInits = g_comReleases = 0;
+        g_comAnswer = c.answer;
+        standin::Options options;
+        options.failEngine = true;
+        standin::Embedding embedding(options);
+        EXPECT_EQ(runRunner(embedding), 1);
+        EXPECT_EQ(g_comInits, 1);
+        EXPECT_EQ(g_comReleases, c.releases);
+    }
+}
+
+TEST_F(RunnerRunTest, AThreadAlreadyInTheMultithreadedApartmentIsLeftInIt)
+{
+    // The real calls: the single-threaded apartment is refused
+    // (RPC_E_CHANGED_MODE), and releasing it anyway would take away the
+    // apartment this thread entered first.
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    standin::Options options;
+    options.failEngine = true;
+    standin::Embedding embedding(options);
+    EXPECT_EQ(runRunner(embedding), 1);
+    EXPECT_EQ(g_comInits, 1);
+    EXPECT_EQ(g_comReleases, 0);
+    // Still in the multithreaded apartment: a second entry answers S_FALSE.
+    const HRESULT again = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    EXPECT_EQ(again, S_FALSE);
+    if (SUCCEEDED(again))
+        CoUninitialize();
+    CoUninitialize();
 }

@@ -3,12 +3,15 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace tarvelion::win::test {
 
-// Pumps this thread's messages until `done` holds or `timeoutMs` passes.
-inline bool pumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 5000)
+// Pumps this thread's messages until `done` holds or `timeoutMs` passes. The
+// default is only an upper bound for a test that has already failed: wine on
+// a loaded machine can take seconds over what it takes when idle.
+inline bool pumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 30000)
 {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
@@ -29,6 +32,12 @@ struct WindowRect {
     long x, y, width, height;
     bool operator==(const WindowRect &) const = default;
 };
+
+// How a failing comparison shows one: "1600x900 at (10, 10)".
+inline void PrintTo(const WindowRect &r, std::ostream *out)
+{
+    *out << r.width << "x" << r.height << " at (" << r.x << ", " << r.y << ")";
+}
 
 inline WindowRect windowRect(HWND window)
 {

@@ -101,28 +101,130 @@ bool classExists()
 
 } // namespace
 
+TEST_F(Win32WindowTest, TheFirstRectangleKeepsItsScaledOriginAndSizeWhereTheyFitAndIsFittedOtherwise)
+{
+    struct Case {
+        const char *name;
+        UINT dpi;
+        RECT monitor;
+        RECT work;
+        WindowRect expected;
+    };
+    const RECT large{0, 0, 3840, 2160};
+    const RECT full{0, 0, 1920, 1080};
+    const Case cases[] = {
+        // Products are truncated, not rounded: at 100 DPI 937.5 becomes 937.
+        {"large screen, 100 %", 96, large, large, {10, 10, 1600, 900}},
+        {"large screen, 104 %", 100, large, large, {10, 10, 1666, 937}},
+        {"large screen, 125 %", 120, large, large, {12, 12, 2000, 1125}},
+        {"large screen, 150 %", 144, large, large, {15, 15, 2400, 1350}},
+        {"large screen, 200 %", 192, large, large, {20, 20, 3200, 1800}},
+        {"large screen, taskbar at the bottom", 192, large, {0, 0, 3840, 2080}, {20, 20, 3200, 1800}},
+        {"1920 x 1080, 100 %", 96, full, full, {10, 10, 1600, 900}},
+        {"1920 x 1080, 100 %, taskbar at the bottom", 96, full, {0, 0, 1920, 1040}, {10, 10, 1600, 900}},
+        // Same size, moved off the taskbar by the origin's offset.
+        {"1920 x 1080, 100 %, taskbar at the top", 96, full, {0, 40, 1920, 1080}, {10, 50, 1600, 900}},
+        {"1920 x 1080, 100 %, taskbar at the left", 96, full, {62, 0, 1920, 1080}, {72, 10, 1600, 900}},
+        // Too large: 16:9 kept, the origin's offset as a margin on each side.
+        {"1920 x 1080, 125 %", 120, full, full, {12, 12, 1877, 1056}},
+        {"1920 x 1080, 125 %, taskbar at the bottom", 120, full, {0, 0, 1920, 1032}, {12, 12, 1792, 1008}},
+        {"1920 x 1080, 125 %, taskbar at the top", 120, full, {0, 48, 1920, 1080}, {12, 60, 1792, 1008}},
+        {"1920 x 1080, 150 %", 144, full, full, {15, 15, 1866, 1050}},
+        {"1920 x 1080, 150 %, taskbar at the right", 144, full, {0, 0, 1800, 1080}, {15, 15, 1770, 995}},
+        {"1920 x 1080, 200 %", 192, full, full, {20, 20, 1848, 1040}},
+        {"1366 x 768, 100 %", 96, {0, 0, 1366, 768}, {0, 0, 1366, 728}, {10, 10, 1258, 708}},
+        // The origin off the monitor (one left of and above the primary one):
+        // no margin, and as near the origin as the work area allows.
+        {"origin off the monitor", 120, {-1920, -1080, 0, 0}, {-1920, -1080, 0, -40}, {-1848, -1080, 1848, 1040}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RECT r = Win32Window::initialRect({10, 10}, {1600, 900}, c.dpi, c.monitor, c.work);
+        EXPECT_EQ((WindowRect{r.left, r.top, r.right - r.left, r.bottom - r.top}), c.expected);
+        // The whole window, its title bar and close button included, on the work area.
+        EXPECT_GE(r.left, c.work.left);
+        EXPECT_GE(r.top, c.work.top);
+        EXPECT_LE(r.right, c.work.right);
+        EXPECT_LE(r.bottom, c.work.bottom);
+    }
+}
+
+namespace {
+RECT g_fakeWork{};
+bool g_monitorInfoFails = false;
+
+BOOL WINAPI fakeMonitorInfo(HMONITOR, LPMONITORINFO info)
+{
+    if (g_monitorInfoFails || info->cbSize != sizeof(MONITORINFO))
+        return FALSE;
+    info->rcMonitor = RECT{0, 0, 1920, 1080};
+    info->rcWork = g_fakeWork;
+    info->dwFlags = MONITORINFOF_PRIMARY;
+    return TRUE;
+}
+
+// The screen wine runs on, as run_wine_tests.sh set it up.
+std::string screenSize()
+{
+    return std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+}
+} // namespace
+
 TEST_F(Win32WindowTest, CreatedHiddenAtTheOriginAndSizeScaledByTheMonitorDpi)
 {
     struct Case {
         UINT dpi;
-        WindowRect expected;
+        WindowRect onLargeScreen;
+        WindowRect onFullHdScreen;
     };
-    // Products are truncated, not rounded: at 100 DPI 937.5 becomes 937.
     const Case cases[] = {
-        {96, {10, 10, 1600, 900}},
-        {144, {15, 15, 2400, 1350}},
-        {120, {12, 12, 2000, 1125}},
-        {100, {10, 10, 1666, 937}},
+        {96, {10, 10, 1600, 900}, {10, 10, 1600, 900}},
+        {100, {10, 10, 1666, 937}, {10, 10, 1666, 937}},
+        {120, {12, 12, 2000, 1125}, {12, 12, 1877, 1056}},
+        {144, {15, 15, 2400, 1350}, {15, 15, 1866, 1050}},
+        {192, {20, 20, 3200, 1800}, {20, 20, 1848, 1040}},
     };
+    const std::string screen = screenSize();
+    ASSERT_TRUE(screen == "3840x2160" || screen == "1920x1080") << screen;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dpi);
         TestWindow window(c.dpi);
         ASSERT_TRUE(window.create(L"Tarvelion", {10, 10}, {1600, 900}));
-        EXPECT_EQ(windowRect(window.handle()), c.expected);
+        EXPECT_EQ(windowRect(window.handle()), screen == "3840x2160" ? c.onLargeScreen : c.onFullHdScreen);
         EXPECT_FALSE(IsWindowVisible(window.handle()));
         const LONG_PTR style = GetWindowLongPtrW(window.handle(), GWL_STYLE);
         EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
     }
+}
+
+TEST_F(Win32WindowTest, CreationFitsTheWindowIntoTheWorkAreaOfTheMonitor)
+{
+    // Wine under Xvfb has no taskbar: the monitor query is faked.
+    win32Api().getMonitorInfoW = fakeMonitorInfo;
+    struct Case {
+        const char *name;
+        UINT dpi;
+        RECT work;
+        bool queryFails;
+        WindowRect expected;
+    };
+    const Case cases[] = {
+        {"taskbar at the top", 96, {0, 40, 1920, 1080}, false, {10, 50, 1600, 900}},
+        {"taskbar at the left", 96, {62, 0, 1920, 1080}, false, {72, 10, 1600, 900}},
+        {"too large, taskbar at the top", 120, {0, 48, 1920, 1080}, false, {12, 60, 1792, 1008}},
+        {"too large, taskbar at the bottom", 120, {0, 0, 1920, 1032}, false, {12, 12, 1792, 1008}},
+        // Nothing known to fit into: as asked for, not squeezed into an empty area.
+        {"failed monitor query", 96, {0, 40, 1920, 1080}, true, {10, 10, 1600, 900}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_fakeWork = c.work;
+        g_monitorInfoFails = c.queryFails;
+        TestWindow window(c.dpi);
+        ASSERT_TRUE(window.create(L"Tarvelion", {10, 10}, {1600, 900}));
+        EXPECT_EQ(windowRect(window.handle()), c.expected);
+    }
+    g_monitorInfoFails = false;
 }
 
 TEST_F(Win32WindowTest, ShowAnswersWhetherTheWindowWasVisible)
@@ -223,9 +325,11 @@ TEST_F(Win32WindowTest, ADpiChangeMovesTheWindowToTheSuggestedRectangle)
     // Wine has no per-monitor DPI changes; the message is sent as the system would.
     TestWindow window;
     ASSERT_TRUE(window.create(L"Tarvelion", {10, 10}, {1600, 900}));
-    RECT suggested{100, 50, 100 + 2400, 50 + 1350};
+    // A rectangle that fits the 1920 x 1080 screen too: wine caps a window
+    // at the screen's size.
+    RECT suggested{100, 50, 100 + 1800, 50 + 1000};
     SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
-    EXPECT_EQ(windowRect(window.handle()), (WindowRect{100, 50, 2400, 1350}));
+    EXPECT_EQ(windowRect(window.handle()), (WindowRect{100, 50, 1800, 1000}));
 }
 
 TEST_F(Win32WindowTest, TheChildContentFillsTheClientAreaAndFollowsItsSize)
