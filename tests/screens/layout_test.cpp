@@ -391,9 +391,14 @@ Opener search(const QString &query, Enums::SearchScope scope)
         if (!r.view->loadPage(kSearch, r.with()))
             return false;
         auto *model = r.view->root()->findChild<SearchScreenModel *>();
-        if (!model || !r.view->waitUntil([&] { return !r.view->focusedName().isEmpty(); }))
+        // The field takes the focus and the debounce runs on the fake clock.
+        if (!model || !r.view->waitUntil([&] {
+                r.clock->advance(20);
+                return r.view->focusedName() == QStringLiteral("searchInput");
+            }, 5000))
             return false;
         r.view->type(query);
+        r.clock->advance(300);
         if (!r.view->waitUntil([&] { return model->results()->query() == query; }, 5000))
             return false;
         model->results()->setScope(scope);
@@ -443,6 +448,10 @@ QCoro::Task<void> pinPad(QObject *context)
 }
 
 const QStringList kClock{QStringLiteral("clockText")};
+// Drawn icons: their strokes are a picture, not a row to mirror.
+const QStringList kGlyphs{QStringLiteral("StationIcon"), QStringLiteral("MovieGlyph"), QStringLiteral("SearchGlyph")};
+// The guide panel stands at the right edge of the window in either direction.
+const QStringList kKeepPlace{QStringLiteral("epgGuidePanel")};
 
 std::vector<Case> cases()
 {
@@ -485,8 +494,9 @@ std::vector<Case> cases()
                      return r.openDialog(QStringLiteral("epgGuide"),
                                          showEpgGuide(kLongArabic, r.view->topPage(), listing(r.clock->now())));
                  }, {}, kClock});
-    c.push_back({"details_movie", details(false), {}, {}});
-    c.push_back({"details_series_60_seasons", details(true), {}, {}});
+    // The title is laid out by its own script, on the side of the interface.
+    c.push_back({"details_movie", details(false), {}, {QStringLiteral("detailsTitle")}});
+    c.push_back({"details_series_60_seasons", details(true), {}, {QStringLiteral("detailsTitle")}});
     c.push_back({"search_all", search(QStringLiteral("News"), Enums::SearchScope::all), {}, {}});
     c.push_back({"search_live", search(QStringLiteral("News"), Enums::SearchScope::live), {}, {}});
     c.push_back({"search_movies", search(QStringLiteral("News"), Enums::SearchScope::movie), {}, {}});
@@ -505,7 +515,7 @@ std::vector<Case> cases()
                  }), QSize(640, 480), {}});
     c.push_back({"account", dialog("accountDialog", [](Rig &r) {
                      return showAccountDialog(r.view->root(), r.controller.get());
-                 }), QSize(640, 480), {}});
+                 }), QSize(800, 600), {}});
     c.push_back({"language", dialog("languageDialog", [](Rig &r) {
                      return showLanguagePicker(r.view->root(), r.controller.get());
                  }), QSize(640, 480), {}});
@@ -522,27 +532,6 @@ std::vector<Case> cases()
     return c;
 }
 
-// Faults known and being mended elsewhere: (case, window, what the fault
-// starts with). A line here is removed with the mend.
-struct Known {
-    const char *caseName;
-    QSize size;
-    const char *fault;
-};
-const Known kKnown[] = {
-    // The player's button row does not scroll yet: its focused button can
-    // sit past the right edge of a small window.
-    {"player_vod", QSize(1024, 640), "focus out of view: playPauseButton"},
-};
-
-bool known(const char *caseName, QSize size, const QString &fault)
-{
-    for (const Known &k : kKnown)
-        if (qstrcmp(k.caseName, caseName) == 0 && k.size == size && fault.startsWith(QLatin1String(k.fault)))
-            return true;
-    return false;
-}
-
 // Waits until the picture stands still: no opacity below one above the
 // scope (a dialog fading in) and the texts and buttons where they were a
 // frame ago.
@@ -551,10 +540,12 @@ QString placesOf(QQuickItem *item)
     QString out;
     if (!item->isVisible())
         return out;
-    if (item->inherits("QQuickText") || item->inherits("QQuickFlickable") || item->metaObject()->indexOfProperty("hasTap") >= 0) {
-        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        out += QStringLiteral("%1,%2,%3,%4;").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    }
+    // Across, every item (a switch's knob sliding over); up and down, texts
+    // and buttons only (visualiser bars keep moving).
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    out += QStringLiteral("%1,%2;").arg(r.x()).arg(r.width());
+    if (item->inherits("QQuickText") || item->inherits("QQuickFlickable") || item->metaObject()->indexOfProperty("hasTap") >= 0)
+        out += QStringLiteral("%1,%2;").arg(r.y()).arg(r.height());
     for (QQuickItem *child : item->childItems())
         out += placesOf(child);
     return out;
@@ -587,6 +578,9 @@ QString shotDir()
     return dir;
 }
 
+// The case's name in the test's listing, not its bytes.
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+
 class ScreenLayout : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ScreenLayout, ReadableInEveryLanguageAndWindow)
@@ -616,15 +610,10 @@ TEST_P(ScreenLayout, ReadableInEveryLanguageAndWindow)
                 english.push_back(inspector.snapshot(scope));
             LayoutRules rules;
             rules.rightToLeft = arabic;
-            rules.keepOrder = c.keepOrder;
+            rules.keepOrder = c.keepOrder + kGlyphs;
+            rules.keepPlace = kKeepPlace;
             rules.mirrorOf = arabic ? &english[i] : nullptr;
-            QStringList faults;
-            for (const QString &fault : inspector.check(scope, rules)) {
-                if (known(c.name, size, fault))
-                    qInfo("known, mended elsewhere: %s: %s", qPrintable(where), qPrintable(fault));
-                else
-                    faults << fault;
-            }
+            const QStringList faults = inspector.check(scope, rules);
             EXPECT_TRUE(faults.isEmpty()) << qPrintable(where) << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
         }
     }

@@ -33,6 +33,19 @@ bool isButton(const QQuickItem *item)
 
 bool isFlickable(const QQuickItem *item) { return item->inherits("QQuickFlickable"); }
 
+bool paints(const QQuickItem *item);
+
+// Spacers and empty boxes show nothing: where they sit does not matter.
+bool showsSomething(const QQuickItem *item)
+{
+    if (isText(item) || paints(item))
+        return true;
+    for (const QQuickItem *c : item->childItems())
+        if (c->isVisible() && c->opacity() > 0.01 && showsSomething(c))
+            return true;
+    return false;
+}
+
 // Items that cover what lies under them: filled rectangles (not rings, not
 // gradient scrims) and pictures.
 bool paints(const QQuickItem *item)
@@ -150,7 +163,8 @@ struct Walk {
     {
         if (!item->isVisible() || item->opacity() <= 0.01)
             return;
-        if (!item->objectName().isEmpty() && rules.keepOrder.contains(item->objectName()))
+        if ((!item->objectName().isEmpty() && rules.keepOrder.contains(item->objectName()))
+            || rules.keepOrder.contains(typeName(item)))
             s.keepOrder = true;
         const QRectF box = sceneRect(item);
         const bool shown = box.intersects(s.visible) || box.isEmpty();
@@ -228,6 +242,8 @@ struct Walk {
     void checkMirrored(QQuickItem *parent, const State &s)
     {
         const auto &places = rules.mirrorOf->places;
+        if (isText(parent))
+            return; // a field's cursor follows the text, not the layout
         QList<QQuickItem *> children;
         for (QQuickItem *c : parent->childItems())
             if (c->isVisible() && c->opacity() > 0.01 && c->width() > 0 && c->height() > 0)
@@ -245,9 +261,10 @@ struct Walk {
         }
         for (QQuickItem *c : children) {
             const QRectF now = placeInParent(c);
-            if (now.width() >= width - 1)
+            if (now.width() >= width - 1 || !showsSomething(c))
                 continue;
-            if (!rules.keepOrder.isEmpty() && rules.keepOrder.contains(c->objectName()))
+            if (!c->objectName().isEmpty()
+                && (rules.keepOrder.contains(c->objectName()) || rules.keepPlace.contains(c->objectName())))
                 continue;
             if (!sceneRect(c).intersects(s.visible))
                 continue;
@@ -271,7 +288,7 @@ struct Walk {
         if (!column->inherits("QQuickColumn"))
             return;
         for (QQuickItem *c : column->childItems()) {
-            if (!c->isVisible() || c->opacity() <= 0.01 || c->width() <= 2 || c->height() <= 0)
+            if (!c->isVisible() || c->opacity() <= 0.01 || c->width() <= 2 || c->height() <= 0 || !showsSomething(c))
                 continue;
             if (!c->objectName().isEmpty() && rules.keepOrder.contains(c->objectName()))
                 continue;

@@ -36,9 +36,12 @@ struct LayoutSnapshot {
 
 struct LayoutRules {
     bool rightToLeft = false;
-    // Subtrees (by objectName) that keep their left-to-right order in every
-    // language: a keypad's digits, clock times.
+    // Subtrees (by objectName or QML type) that keep their left-to-right
+    // order in every language: a keypad's digits, clock times, drawn glyphs.
     QStringList keepOrder;
+    // Items (by objectName) that keep their place in every language; what
+    // they hold is checked.
+    QStringList keepPlace;
     // The same screen at the same size in the other language: children of a
     // parent whose children kept their widths must sit mirrored.
     const LayoutSnapshot *mirrorOf = nullptr;
