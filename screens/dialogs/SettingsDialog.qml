@@ -265,6 +265,8 @@ FocusScope {
                     TvButton {
                         objectName: "changePin"
                         anchors.left: parent.left
+                        // Inside its column in a narrow window.
+                        width: Math.min(implicitWidth, parent.width)
                         label: LanguageScope.texts.tr("change_pin")
                         onPressed: settingsModel.changePin(dialog)
                     }

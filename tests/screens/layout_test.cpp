@@ -439,6 +439,8 @@ struct Case {
     QSize smallest;
     // Subtrees that keep their left-to-right order in Arabic.
     QStringList keepOrder;
+    // Items the screen opens on, which must be in view.
+    QStringList inView = {};
 };
 
 QCoro::Task<void> pinPad(QObject *context)
@@ -492,11 +494,12 @@ std::vector<Case> cases()
                      if (!player(livePlaying)(r))
                          return false;
                      return r.openDialog(QStringLiteral("epgGuide"),
-                                         showEpgGuide(kLongArabic, r.view->topPage(), listing(r.clock->now())));
+                                         showEpgGuide(kLongArabic, r.view->topPage(), listing(QDateTime::currentDateTime())));
                  }, {}, kClock});
     // The title is laid out by its own script, on the side of the interface.
     c.push_back({"details_movie", details(false), {}, {QStringLiteral("detailsTitle")}});
-    c.push_back({"details_series_60_seasons", details(true), {}, {QStringLiteral("detailsTitle")}});
+    c.push_back({"details_series_60_seasons", details(true), {}, {QStringLiteral("detailsTitle")},
+                 {QStringLiteral("season_1")}});
     c.push_back({"search_all", search(QStringLiteral("News"), Enums::SearchScope::all), {}, {}});
     c.push_back({"search_live", search(QStringLiteral("News"), Enums::SearchScope::live), {}, {}});
     c.push_back({"search_movies", search(QStringLiteral("News"), Enums::SearchScope::movie), {}, {}});
@@ -612,6 +615,7 @@ TEST_P(ScreenLayout, ReadableInEveryLanguageAndWindow)
             rules.rightToLeft = arabic;
             rules.keepOrder = c.keepOrder + kGlyphs;
             rules.keepPlace = kKeepPlace;
+            rules.inView = c.inView;
             rules.mirrorOf = arabic ? &english[i] : nullptr;
             const QStringList faults = inspector.check(scope, rules);
             EXPECT_TRUE(faults.isEmpty()) << qPrintable(where) << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));

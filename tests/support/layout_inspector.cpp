@@ -155,6 +155,7 @@ struct Walk {
     };
     QList<Painted> texts;
     QList<Painted> covers;
+    QList<QQuickItem *> shown_;
     int order = 0;
 
     void fault(const QString &what) { faults << what; }
@@ -179,6 +180,9 @@ struct Walk {
             checkMirrored(item, s);
         if (rules.rightToLeft && !s.keepOrder)
             checkColumnStart(item, s);
+        checkSpill(item, s);
+        if (!item->objectName().isEmpty() && rules.inView.contains(item->objectName()))
+            shown_.append(item);
 
         State inner = s;
         if (item->clip()) {
@@ -212,6 +216,11 @@ struct Walk {
         const QString text = item->property("text").toString();
         if (text.trimmed().isEmpty())
             return;
+        // A text squeezed to no width by its anchors shows nothing at all.
+        if (item->width() < 1 && item->implicitWidth() > 1 && s.visible.contains(box.center())) {
+            fault(QStringLiteral("squeezed out: %1 has no width").arg(LayoutInspector::describe(item)));
+            return;
+        }
         const QRectF painted = item->mapRectToScene(item->boundingRect());
         QRectF seen = painted & s.visible;
         if (item->clip())
@@ -298,6 +307,29 @@ struct Walk {
         }
     }
 
+    // A row places its children side by side by their boxes: one that draws
+    // wider than its box runs over its neighbours (a visualiser wider than
+    // its slot).
+    void checkSpill(QQuickItem *item, const State &s)
+    {
+        const QQuickItem *line = item->parentItem();
+        if (!line || item->width() <= 0 || item->height() <= 0)
+            return;
+        if (!line->inherits("QQuickRow") && !line->inherits("QQuickFlow"))
+            return;
+        const QRectF box = sceneRect(item);
+        if (!box.intersects(s.visible))
+            return;
+        for (QQuickItem *c : item->childItems()) {
+            if (!c->isVisible() || c->opacity() <= 0.01 || !showsSomething(c))
+                continue;
+            const QRectF drawn = sceneRect(c);
+            if (drawn.left() < box.left() - 2 || drawn.right() > box.right() + 2)
+                fault(QStringLiteral("spills over its neighbours: %1 draws %2 in its slot %3")
+                          .arg(LayoutInspector::describe(item), rectText(drawn), rectText(box)));
+        }
+    }
+
     void checkOverlaps()
     {
         for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -381,6 +413,14 @@ QStringList LayoutInspector::check(QQuickItem *scope, const LayoutRules &rules) 
         for (QQuickItem *up = focused->parentItem(); up && up != scope->parentItem(); up = up->parentItem()) {
             if (isFlickable(up) && !inside(box, sceneRect(up)))
                 walk.fault(QStringLiteral("focus out of view: %1 outside its list %2").arg(describe(focused), describe(up)));
+        }
+    }
+    // Items the screen must show sit inside every list that scrolls them.
+    for (QQuickItem *item : walk.shown_) {
+        const QRectF box = sceneRect(item);
+        for (QQuickItem *up = item->parentItem(); up && up != scope->parentItem(); up = up->parentItem()) {
+            if (isFlickable(up) && !inside(box, sceneRect(up)))
+                walk.fault(QStringLiteral("out of view: %1 outside its list %2").arg(describe(item), describe(up)));
         }
     }
     walk.faults.removeDuplicates();

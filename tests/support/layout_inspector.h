@@ -42,6 +42,9 @@ struct LayoutRules {
     // Items (by objectName) that keep their place in every language; what
     // they hold is checked.
     QStringList keepPlace;
+    // Items (by objectName) that must be in view inside their lists, as the
+    // focused item must: a selected chip the screen opens on.
+    QStringList inView;
     // The same screen at the same size in the other language: children of a
     // parent whose children kept their widths must sit mirrored.
     const LayoutSnapshot *mirrorOf = nullptr;
