@@ -2,8 +2,9 @@ import QtQuick
 import Tarvelion
 
 // A 6 px bar clipped to a pill: the track across the whole width and, over
-// it from the start, amber across value x width. The amber part is the pill
-// itself cut off at value x width, so its end is straight, not rounded.
+// it from the start edge (the right in right-to-left), amber across value x
+// width. The amber part is the pill itself cut off at value x width, so its
+// end is straight, not rounded.
 Item {
     id: strip
     property real value: 0
@@ -19,14 +20,14 @@ Item {
     }
     Item {
         objectName: "bar"
-        // Fills from the left edge in either text direction.
-        x: 0
+        anchors.left: parent.left
         width: strip.width * strip.clamped
         height: parent.height
         clip: true
         visible: width > 0
 
         Rectangle {
+            anchors.left: parent.left
             width: strip.width
             height: strip.height
             radius: height / 2

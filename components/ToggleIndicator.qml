@@ -22,7 +22,8 @@ Rectangle {
         width: 20; height: 20; radius: 10
         color: FixedColours.white
         anchors.verticalCenter: parent.verticalCenter
-        x: toggle.value ? toggle.width - width - 3 : 3
+        // On is toward the end edge: the left in right-to-left.
+        x: toggle.value !== toggle.LayoutMirroring.enabled ? toggle.width - width - 3 : 3
         Behavior on x {
             enabled: toggle.duration > 0
             NumberAnimation { duration: toggle.duration }

@@ -107,6 +107,7 @@ Rectangle {
             spacing: 6
 
             AppText {
+                anchors.left: parent.left
                 visible: pane.browse.hasNowProgramme
                 text: pane.browse.nowTimeRange
                 color: FixedColours.amberDark
@@ -133,6 +134,7 @@ Rectangle {
             FocusableCard {
                 id: guide
                 objectName: "guideButton"
+                anchors.left: parent.left
                 visible: pane.browse.hasSelection
                 cardEnabled: pane.browse.hasSelection
                 width: guideLabel.implicitWidth + 36

@@ -71,7 +71,7 @@ FocusableCard {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.playingHere
                 playing: row.playingHere
-                width: 26
+                // Its own width: five bars of 6 px with 2 px on either side.
                 height: 22
                 count: 5
                 color: row.highlighted ? FixedColours.black : row.accentFill

@@ -106,12 +106,17 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 0
                 AppText {
+                    id: playlistLabel
                     text: LanguageScope.texts.tr("current_playlist") + " "
                     wrapMode: Text.NoWrap
                     font.pixelSize: 12
                 }
                 AppText {
                     objectName: "headerPlaylist"
+                    // A long name ends in an ellipsis inside the chip.
+                    width: Math.max(0, Math.min(implicitWidth, playlistChip.width - 20 - playlistLabel.implicitWidth))
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     text: bar.playlistName
                     color: FixedColours.amberDark
                     wrapMode: Text.NoWrap

@@ -312,6 +312,17 @@ FocusScope {
                                 else if (p.x + target.width > contentX + width)
                                     contentX = Math.min(contentWidth - width, p.x + target.width - width)
                             }
+                            // The strip opens at its start: in right-to-left the
+                            // first season sits at the right end of the row.
+                            function showStart() {
+                                contentX = LanguageScope.rtl ? Math.max(0, contentWidth - width) : 0
+                            }
+                            onContentWidthChanged: showStart()
+                            onWidthChanged: showStart()
+                            Connections {
+                                target: LanguageScope
+                                function onLanguageChanged() { chips.showStart() }
+                            }
 
                             Row {
                                 id: chipRow

@@ -39,6 +39,7 @@ FocusScope {
 
             BrandWordmark {
                 objectName: "accountWordmark"
+                anchors.left: parent.left
                 size: 36
             }
             AppText {
@@ -103,6 +104,7 @@ FocusScope {
             Item { width: 1; height: 2 }
             TvButton {
                 objectName: "closeAccount"
+                anchors.left: parent.left
                 emerald: true
                 autofocus: true
                 label: LanguageScope.texts.tr("close")

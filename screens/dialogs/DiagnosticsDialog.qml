@@ -110,6 +110,8 @@ FocusScope {
 
                 Row {
                     spacing: 10
+                    // Anchored at the start so that it mirrors with Close.
+                    anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     TvButton {
                         id: copyButton

@@ -90,7 +90,7 @@ FocusScope {
                         width: scroller.width
                         spacing: 0
 
-                        SectionLabel { text: LanguageScope.texts.tr("appearance") }
+                        SectionLabel { width: parent.width; text: LanguageScope.texts.tr("appearance") }
                         Flow {
                             width: parent.width
                             spacing: 8
@@ -125,7 +125,7 @@ FocusScope {
                         }
                         Gap { height: 14 }
 
-                        SectionLabel { text: LanguageScope.texts.tr("home_layout") }
+                        SectionLabel { width: parent.width; text: LanguageScope.texts.tr("home_layout") }
                         Flow {
                             width: parent.width
                             spacing: 8
@@ -160,9 +160,10 @@ FocusScope {
                         }
                         Gap { height: 14 }
 
-                        SectionLabel { text: LanguageScope.texts.tr("player_settings") }
+                        SectionLabel { width: parent.width; text: LanguageScope.texts.tr("player_settings") }
                         OptionPill {
                             objectName: "engine_libmpv"
+                            anchors.left: parent.left
                             label: "libmpv"
                             selected: true
                             onPressed: settingsModel.chooseEngine()
@@ -263,6 +264,9 @@ FocusScope {
                     spacing: 10
                     TvButton {
                         objectName: "changePin"
+                        anchors.left: parent.left
+                        // Inside its column in a narrow window.
+                        width: Math.min(implicitWidth, parent.width)
                         label: LanguageScope.texts.tr("change_pin")
                         onPressed: settingsModel.changePin(dialog)
                     }

@@ -30,10 +30,12 @@ HomeTileFrame {
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 0
-                transformOrigin: Item.Left
+                // Shrinks toward its start edge, away from the video.
+                transformOrigin: infoColumn.LayoutMirroring.enabled ? Item.Right : Item.Left
                 scale: implicitWidth > 0 && implicitHeight > 0
                        ? Math.min(1, (info.width - 24) / implicitWidth, (info.height - 16) / implicitHeight) : 1
                 AppText {
+                    anchors.left: parent.left
                     text: "\uD83D\uDCFA"
                     color: FixedColours.amber
                     wrapMode: Text.NoWrap
@@ -41,6 +43,7 @@ HomeTileFrame {
                 }
                 Item { width: 1; height: 10 }
                 AppText {
+                    anchors.left: parent.left
                     text: LanguageScope.texts.tr("live_tv")
                     wrapMode: Text.NoWrap
                     font.pixelSize: 24
@@ -49,6 +52,7 @@ HomeTileFrame {
                 Item { width: 1; height: 12 }
                 Rectangle {
                     objectName: "localAccess"
+                    anchors.left: parent.left
                     width: access.implicitWidth + 20
                     height: access.implicitHeight + 12
                     radius: 10
@@ -93,7 +97,8 @@ HomeTileFrame {
             }
             LiveBadge {
                 objectName: "liveBadge"
-                x: 12 + (tile.fullVideo ? 0 : 8)
+                anchors.left: parent.left
+                anchors.leftMargin: 12 + (tile.fullVideo ? 0 : 8)
                 y: 12 + (tile.fullVideo ? 0 : 8)
                 label: tile.home.badgeLabel
             }

@@ -27,7 +27,10 @@ HomeTileFrame {
         }
         Rectangle {
             objectName: "tileRating"
-            x: 10
+            // Over the band, which reaches it in a short tile.
+            z: 1
+            anchors.left: parent.left
+            anchors.leftMargin: 10
             y: 10
             visible: tile.hasItem && tile.rating !== ""
             width: ratingText.implicitWidth + 14
@@ -64,12 +67,18 @@ HomeTileFrame {
                     width: band.width
                     visible: tile.hasItem
                     text: tile.itemName
-                    maximumLineCount: 2
+                    // Two lines only where the band then stays below the
+                    // rating (Arabic lines are taller than Latin ones): the
+                    // rating takes the top 40 px; two lines of 16 px (24 px
+                    // each in Arabic), the pill and the margins 110.
+                    maximumLineCount: tile.height >= 150 ? 2 : 1
                     elide: Text.ElideRight
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                 }
                 Rectangle {
+                    // At the start edge: the right in right-to-left.
+                    anchors.left: parent.left
                     width: pillText.implicitWidth + 20
                     height: pillText.implicitHeight + 8
                     radius: height / 2

@@ -9,6 +9,7 @@ FocusScope {
 
     property AppController controller: null
 
+    readonly property real windowWidth: Window.width > 0 ? Window.width : 1280
     readonly property real windowHeight: Window.height > 0 ? Window.height : 720
 
     implicitWidth: panel.width
@@ -21,7 +22,8 @@ FocusScope {
 
     DialogPanel {
         id: panel
-        width: 520
+        // At most 520, and inside a narrow window.
+        width: Math.min(520, dialog.windowWidth * 0.92)
         height: Math.min(body.implicitHeight + 2 * 22, 0.85 * dialog.windowHeight)
         radius: 20
         borderColor: FixedColours.withOpacity(FixedColours.amber, 0.55)
@@ -42,6 +44,7 @@ FocusScope {
                 spacing: 16
 
                 Row {
+                    anchors.left: parent.left
                     spacing: 12
                     LockIcon {
                         anchors.verticalCenter: parent.verticalCenter
@@ -65,6 +68,7 @@ FocusScope {
 
                 TvButton {
                     objectName: "changePin"
+                    anchors.left: parent.left
                     label: LanguageScope.texts.tr("change_pin")
                     onPressed: model.changePin()
                 }

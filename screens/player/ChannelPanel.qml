@@ -36,10 +36,12 @@ Rectangle {
 
     Item {
         id: header
+        anchors.left: parent.left
         width: parent.width - 2
         height: 56
         Text {
-            x: 22
+            anchors.left: parent.left
+            anchors.leftMargin: 22
             anchors.verticalCenter: parent.verticalCenter
             textFormat: Text.PlainText
             text: LanguageScope.texts.tr("channels")
@@ -61,6 +63,7 @@ Rectangle {
         objectName: "channelList"
         anchors.top: header.bottom
         anchors.bottom: footer.top
+        anchors.left: parent.left
         width: parent.width - 2
         clip: true
         model: panel.playerState.panelModel
@@ -89,7 +92,8 @@ Rectangle {
 
                 ChannelLogo {
                     id: logo
-                    x: 18
+                    anchors.left: parent.left
+                    anchors.leftMargin: 18
                     anchors.verticalCenter: parent.verticalCenter
                     size: 36
                     icon: row.icon
@@ -102,6 +106,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         text: row.name
                         elide: Text.ElideRight
@@ -112,6 +117,7 @@ Rectangle {
                     Text {
                         visible: row.categoryId !== ""
                         width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         text: row.categoryId
                         elide: Text.ElideRight
@@ -146,6 +152,7 @@ Rectangle {
     Item {
         id: footer
         anchors.bottom: parent.bottom
+        anchors.left: parent.left
         width: parent.width - 2
         height: footerText.text === "" ? 0 : footerText.implicitHeight + 16
         Text {
@@ -154,6 +161,7 @@ Rectangle {
             x: 18
             y: 8
             width: parent.width - 36
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             text: panel.playerState.panelNowNextText
             wrapMode: Text.Wrap

@@ -125,6 +125,8 @@ FocusScope {
 
     ChannelPanel {
         id: channelPanel
+        // At the start edge: the left, on the right in right-to-left.
+        anchors.left: parent.left
         height: parent.height
         visible: playerState.panelOpen
         playerState: playerState
@@ -133,7 +135,8 @@ FocusScope {
     FocusableCard {
         id: backButton
         objectName: "playerBack"
-        x: 16
+        anchors.left: parent.left
+        anchors.leftMargin: 16
         y: 16
         width: 44
         height: 44
@@ -147,7 +150,8 @@ FocusScope {
             Text {
                 anchors.centerIn: parent
                 textFormat: Text.PlainText
-                text: "←"
+                // Back points toward the start edge.
+                text: LanguageScope.rtl ? "→" : "←"
                 font.pixelSize: 22
                 font.bold: true
                 color: backButton.focused ? FixedColours.black : FixedColours.white
@@ -182,6 +186,8 @@ FocusScope {
                 height: 56
                 ChannelLogo {
                     id: headerLogo
+                    // Anchored, not placed, so it moves to the right in right-to-left.
+                    anchors.left: parent.left
                     size: 56
                     icon: playerState.itemIcon
                 }
@@ -194,6 +200,7 @@ FocusScope {
                     Text {
                         objectName: "playerTitle"
                         width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         text: playerState.title
                         elide: Text.ElideRight
@@ -205,6 +212,7 @@ FocusScope {
                         objectName: "playerSubLine"
                         width: parent.width
                         visible: text !== ""
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         text: playerState.subLine
                         elide: Text.ElideRight
@@ -239,6 +247,7 @@ FocusScope {
                 Text {
                     objectName: "programmeTitle"
                     width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     text: playerState.programmeTitle
                     elide: Text.ElideRight
@@ -258,6 +267,7 @@ FocusScope {
                     Text {
                         id: timeRange
                         objectName: "programmeTimeRange"
+                        anchors.left: parent.left
                         textFormat: Text.PlainText
                         text: playerState.programmeTimeRange
                         font.pixelSize: 13

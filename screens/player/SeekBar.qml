@@ -30,6 +30,8 @@ FocusableCard {
             color: FixedColours.withOpacity(FixedColours.white, 0.16)
             Rectangle {
                 objectName: "seekProgress"
+                // Grows from the start edge: from the right in right-to-left.
+                anchors.left: parent.left
                 width: track.width * bar.playerState.seekFraction
                 height: parent.height
                 radius: height / 2
@@ -45,6 +47,7 @@ FocusableCard {
             Text {
                 id: positionText
                 objectName: "seekPosition"
+                anchors.left: parent.left
                 textFormat: Text.PlainText
                 text: bar.playerState.positionText
                 font.pixelSize: 14
@@ -87,8 +90,9 @@ FocusableCard {
                     dragging = true
                     bar.playerState.dragStart()
                 }
+                // The bar grows from the right in right-to-left.
                 if (dragging)
-                    bar.playerState.dragUpdate(mouse.x, track.width)
+                    bar.playerState.dragUpdate(bar.LayoutMirroring.enabled ? track.width - mouse.x : mouse.x, track.width)
             }
             onReleased: {
                 if (dragging)

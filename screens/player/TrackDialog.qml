@@ -45,6 +45,8 @@ FocusScope {
 
             Row {
                 id: header
+                // The full width, so that in right-to-left it starts at the right.
+                width: parent.width
                 spacing: 10
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
@@ -104,7 +106,8 @@ FocusScope {
 
                         Rectangle {
                             id: mark
-                            x: 16
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
                             width: 18
                             height: 18
@@ -127,6 +130,7 @@ FocusScope {
                             anchors.right: check.left
                             anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             text: row.label
                             elide: Text.ElideRight

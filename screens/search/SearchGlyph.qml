@@ -12,6 +12,11 @@ Item {
     readonly property real stroke: Math.max(1.5, size * 0.11)
     width: size
     height: size
+    // Back points toward the start edge: to the right in right-to-left.
+    transform: Scale {
+        origin.x: glyph.width / 2
+        xScale: glyph.kind === "back" && glyph.LayoutMirroring.enabled ? -1 : 1
+    }
 
     // back: a shaft with two strokes meeting at the left end.
     Rectangle {

@@ -54,8 +54,11 @@ FocusableCard {
             Item { width: 12; height: 1 }
             Text {
                 objectName: "liveName"
-                width: parent.width - 52 - (lock.visible ? 24 : 0) - (number.visible ? number.implicitWidth : 0)
+                width: parent.width - 52 - (lock.visible ? 24 : 0) - (number.visible ? number.implicitWidth + 8 : 0)
                 anchors.verticalCenter: parent.verticalCenter
+                // From the logo's side whatever the name's own script, so
+                // it never runs into the number.
+                horizontalAlignment: Text.AlignLeft
                 text: row.itemName
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -72,7 +75,7 @@ FocusableCard {
                 anchors.verticalCenter: parent.verticalCenter
                 color: row.focused ? FixedColours.black : FixedColours.amber
             }
-            Item { visible: lock.visible; width: 8; height: 1 }
+            Item { visible: lock.visible || number.visible; width: 8; height: 1 }
             Text {
                 id: number
                 visible: row.itemNumber !== ""

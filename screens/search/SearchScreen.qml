@@ -75,7 +75,9 @@ ScreenFrame {
 
                 SearchGlyph {
                     id: searchIcon
-                    x: 14
+                    // Anchored, not placed: at the right in right-to-left.
+                    anchors.left: parent.left
+                    anchors.leftMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
                     kind: "search"
                     size: 22
@@ -85,8 +87,10 @@ ScreenFrame {
                 TextInput {
                     id: input
                     objectName: "searchInput"
-                    x: searchIcon.x + searchIcon.width + 8
-                    width: box.width - x - (clearButton.visible ? clearButton.width + 12 : 14)
+                    anchors.left: searchIcon.right
+                    anchors.leftMargin: 8
+                    width: box.width - 14 - searchIcon.width - 8 - (clearButton.visible ? clearButton.width + 12 : 14)
+                    horizontalAlignment: TextInput.AlignLeft
                     anchors.verticalCenter: parent.verticalCenter
                     clip: true
                     color: FixedColours.white
@@ -122,6 +126,7 @@ ScreenFrame {
                         objectName: "searchHint"
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width
+                        horizontalAlignment: Text.AlignLeft
                         visible: input.text === ""
                         text: LanguageScope.texts.tr("search_hint")
                         textFormat: Text.PlainText
@@ -219,6 +224,7 @@ ScreenFrame {
                 objectName: "statusLine"
                 y: chips.height + 8
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 text: !screen.results ? ""
                       : LanguageScope.texts.tr(screen.results.statusKey, {
                                                    "movies": screen.results.movieCount,
