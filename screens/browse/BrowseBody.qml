@@ -223,16 +223,14 @@ FocusScope {
                 size: 42
                 visible: body.browse.playerBusy
             }
-            Loader {
+            // Bound, not set once: compact only while the preview is small,
+            // and in the language shown now.
+            NoSignalPlaceholder {
                 objectName: "previewNoSignal"
                 anchors.fill: parent
-                active: body.browse.playerError
-                // Bound, not set once: compact only while the preview is small,
-                // and in the language shown now.
-                sourceComponent: NoSignalPlaceholder {
-                    compact: !body.expanded
-                    text: LanguageScope.texts.tr("stream_unavailable")
-                }
+                visible: body.browse.playerError
+                compact: !body.expanded
+                text: LanguageScope.texts.tr("stream_unavailable")
             }
             LiveBadge {
                 anchors.left: parent.left

@@ -1001,13 +1001,11 @@ TEST(BrowsePage, TheNoSignalPlaceholderFollowsThePreviewAndTheLanguage)
         << v.error().toStdString();
     BrowseScreenModel *m = modelOf(v.topPage());
     ASSERT_TRUE(m);
-    QQuickItem *loader = v.find(QStringLiteral("previewNoSignal"));
-    ASSERT_TRUE(loader);
+    QQuickItem *placeholder = v.find(QStringLiteral("previewNoSignal"));
+    ASSERT_TRUE(placeholder);
     // No operation puts the player in its error state: the test shows the
     // placeholder as that state would.
-    loader->setProperty("active", true);
-    QQuickItem *placeholder = nullptr;
-    ASSERT_TRUE(v.waitUntil([&] { return (placeholder = loader->property("item").value<QQuickItem *>()) != nullptr; }));
+    placeholder->setVisible(true);
 
     const struct Step {
         const char *name;

@@ -944,9 +944,9 @@ TEST(PlayerScreenView, AnOpenDialogKeepsTheKeysWhateverAsksForTheFocus)
         const char *focusAfter;
     } cases[] = {
         {"the overlay's 4 s hide", Asker::hideTimer, "playerScreen"},
-        {"a tap's wait for a second tap", Asker::tapTimer, "playerScreen"},
         {"a page whose button focuses itself", Asker::pageAutofocus, "retryButton"},
         {"the search field, a moment after its page opens", Asker::searchField, "searchInput"},
+        {"a tap's wait for a second tap", Asker::tapTimer, "playerScreen"},
     };
     const QUrl maintenance(QStringLiteral("qrc:/Tarvelion/screens/stages/MaintenanceScreen.qml"));
     for (const Case &c : cases) {
@@ -962,9 +962,13 @@ TEST(PlayerScreenView, AnOpenDialogKeepsTheKeysWhateverAsksForTheFocus)
         ASSERT_TRUE(s);
         ASSERT_TRUE(v.waitUntil([&] { return v.focusedName() == QStringLiteral("playerScreen"); }));
         if (c.asker == Asker::tapTimer) {
-            QQuickItem *picture = v.find(QStringLiteral("videoTapArea"));
-            ASSERT_TRUE(picture);
-            QTest::mouseClick(&v.window(), Qt::LeftButton, Qt::NoModifier, QPoint(800, 300));
+            // Once the page has slid in, a tap on the picture.
+            QQuickItem *picture = nullptr;
+            ASSERT_TRUE(v.waitUntil([&] {
+                picture = v.find(QStringLiteral("videoTapArea"));
+                return picture && !v.root()->property("busy").toBool();
+            }));
+            v.click(picture);
         }
 
         QQmlComponent content(v.window().engine());
@@ -980,7 +984,7 @@ TEST(PlayerScreenView, AnOpenDialogKeepsTheKeysWhateverAsksForTheFocus)
             ASSERT_FALSE(s->overlayVisible());
             break;
         case Asker::tapTimer:
-            r.clock->advance(s->doubleTapMs());
+            r.clock->advance(s->doubleTapMs() + 1);
             ASSERT_FALSE(s->overlayVisible());
             break;
         case Asker::pageAutofocus:
@@ -1128,10 +1132,11 @@ TEST(PlayerScreenView, ALongTitleStaysReadableBesideTheSeekPreview)
             << sceneRect(bubble).left() << ".." << sceneRect(bubble).right();
         saveShot(v, QStringLiteral("player-preview-title-%1.png").arg(QString::fromLatin1(language)));
         // Committed, the title has its whole width again.
+        const double besideTheBubble = sceneRect(title).width();
         r.clock->advance(PlayerScreenState::seekCommitMs);
         EXPECT_FALSE(s->seekActive());
         v.waitForFrame();
-        EXPECT_GT(sceneRect(title).width(), sceneRect(bubble).left() - sceneRect(title).left());
+        EXPECT_GT(sceneRect(title).width(), besideTheBubble + 100);
     }
 }
 
