@@ -953,9 +953,11 @@ TEST(PlayerScreenView, AnOpenDialogKeepsTheKeysWhateverAsksForTheFocus)
         SCOPED_TRACE(c.name);
         Rig r;
         r.playLive(channels(5), 2);
-        ScreenView v;
-        ASSERT_TRUE(v.loadPageWithAppKeys(maintenance, withController(r.c.get()))) << qPrintable(v.error());
+        // The push's flow ends when the view goes: its flag outlives the view.
         bool finished = false;
+        auto view = std::make_unique<ScreenView>();
+        ScreenView &v = *view;
+        ASSERT_TRUE(v.loadPageWithAppKeys(maintenance, withController(r.c.get()))) << qPrintable(v.error());
         spawnGuarded(pushPlayer(v.root(), withController(r.c.get()), &finished));
         ASSERT_TRUE(v.waitUntil([&] { return v.pageDepth() == 2; }));
         PlayerScreenState *s = stateOf(v.topPage());
@@ -1024,6 +1026,8 @@ TEST(PlayerScreenView, AnOpenDialogKeepsTheKeysWhateverAsksForTheFocus)
         EXPECT_EQ(v.pageDepth(), c.asker == Asker::pageAutofocus || c.asker == Asker::searchField ? 3 : 2);
         EXPECT_EQ(r.stops(), stops);
         EXPECT_FALSE(finished);
+        view.reset();
+        EXPECT_TRUE(loopUntil([&] { return finished; }));
     }
 }
 
