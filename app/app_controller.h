@@ -156,7 +156,8 @@ public:
     {
         m_session->presentItem(item, shown);
     }
-    QCoro::Task<void> stopPlayback() { return m_session->stopPlayback(); }
+    // Stops the stream; its now and next titles go with it.
+    QCoro::Task<void> stopPlayback();
     QCoro::Task<void> saveResumePoint() { return m_session->saveResumePoint(); }
     QCoro::Task<void> zap(int step);
     QCoro::Task<void> pausePlayback() { return m_controls->pausePlayback(); }

@@ -110,6 +110,15 @@ QCoro::Task<void> AppController::playItem(StreamItem item, PlayOptions options)
         spawnGuarded(m_guide->loadEpgForChannel(item));
 }
 
+QCoro::Task<void> AppController::stopPlayback()
+{
+    // The titles belong to the stream that stops; a screen that reads them
+    // after the stop must not show them for the stopped channel or another.
+    m_guide->clearNowNext();
+    QCoro::Task<void> stopped = m_session->stopPlayback();
+    co_await std::move(stopped);
+}
+
 QCoro::Task<void> AppController::zap(int step)
 {
     const std::optional<StreamItem> next = m_controls->stepZap(step);

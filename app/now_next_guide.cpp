@@ -72,7 +72,9 @@ QCoro::Task<void> NowNextGuide::loadEpgForChannel(StreamItem item, bool full)
     if (!*alive || m_disposed)
         co_return;
     const std::optional<StreamItem> current = currentItem();
-    if (current && current->id == item.id)
+    // A stopped channel stays the current item, but its titles went with
+    // the stop.
+    if (current && current->id == item.id && !(m_session && m_session->stopped()))
         applyNowNext(listing);
 }
 
@@ -118,7 +120,7 @@ void NowNextGuide::refreshNowNext()
     std::optional<EpgListing> listing = m_currentEpg;
     if (!listing && current)
         listing = epg()->getCached(current->id);
-    if (listing && current && current->type == QLatin1String("live")) {
+    if (listing && current && current->type == QLatin1String("live") && !(m_session && m_session->stopped())) {
         if (listing->isStale(epg()->now())) {
             spawnGuarded(loadEpgForChannel(*current), kEpg);
             return;

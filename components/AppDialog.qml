@@ -13,6 +13,9 @@ Popup {
     property var contentProperties: ({})
     property bool hasValue: false
     property var value
+    // At the bottom centre, 28 px above the window's bottom edge, instead of
+    // in the middle (DialogPlacement.bottomCentre).
+    property bool atBottom: false
 
     function finish(v) {
         dialog.hasValue = true
@@ -29,7 +32,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? Math.round((parent.height - height) / 2) : 0
+    y: parent ? Math.round(dialog.atBottom ? parent.height - height - 28 : (parent.height - height) / 2) : 0
     background: null
 
     Overlay.modal: Rectangle {

@@ -1,5 +1,6 @@
 #include "components/dialog_host.h"
 
+#include "components/components_logging.h"
 #include "core/app_log.h"
 
 #include <QCoro/QCoroSignal>
@@ -87,7 +88,8 @@ void DialogHost::setRoot(QQuickItem *root)
     m_root = root;
 }
 
-DialogHandle *DialogHost::open(QQmlComponent *content, const QString &label, const QVariantMap &properties)
+DialogHandle *DialogHost::open(QQmlComponent *content, const QString &label, const QVariantMap &properties,
+                               DialogPlacement placement)
 {
     // No parent: the handle outlives the host until its flow has resumed.
     auto *handle = new DialogHandle;
@@ -103,7 +105,8 @@ DialogHandle *DialogHost::open(QQmlComponent *content, const QString &label, con
     QVariantMap initial{{QStringLiteral("parent"), QVariant::fromValue<QObject *>(m_root)},
                         {QStringLiteral("content"), QVariant::fromValue<QObject *>(content)},
                         {QStringLiteral("label"), label},
-                        {QStringLiteral("contentProperties"), properties}};
+                        {QStringLiteral("contentProperties"), properties},
+                        {QStringLiteral("atBottom"), placement == DialogPlacement::bottomCentre}};
     QObject *popup = m_frame->createWithInitialProperties(initial, qmlContext(m_root));
     if (!popup) {
         AppLog::instance().warn(QStringLiteral("framework"),
@@ -126,6 +129,55 @@ DialogHandle *DialogHost::open(QQmlComponent *content, const QString &label, con
     emit openCountChanged();
     QMetaObject::invokeMethod(popup, "open");
     return handle;
+}
+
+bool DialogHost::inTopDialog(const QQuickItem *item) const
+{
+    if (!item || m_open.isEmpty() || !m_open.last() || !m_open.last()->popup)
+        return false;
+    // The popup's own item (the content item's parent) holds everything the
+    // dialog shows.
+    auto *content = qvariant_cast<QQuickItem *>(m_open.last()->popup->property("contentItem"));
+    QQuickItem *frame = content ? content->parentItem() : nullptr;
+    return frame && (frame == item || frame->isAncestorOf(item));
+}
+
+bool DialogHost::requestFocus(QQuickItem *item)
+{
+    if (!item)
+        return false;
+    if (m_open.isEmpty() || inTopDialog(item)) {
+        item->forceActiveFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // As forceActiveFocus, item and then each focus scope around it takes
+    // the focus within its own scope, but the walk stops below the scope
+    // that holds the active focus (the window's, while a dialog has it):
+    // focusing there would take the keys from the dialog.
+    QQuickItem *node = item;
+    while (node) {
+        QQuickItem *scope = node->parentItem();
+        while (scope && !scope->isFocusScope())
+            scope = scope->parentItem();
+        if (!scope || scope->hasActiveFocus())
+            break;
+        node->setFocus(true, Qt::OtherFocusReason);
+        node = scope;
+    }
+    qCDebug(lcComponents).noquote() << "focus kept by the dialog" << topLabel() << "; later:" << item->objectName();
+    return false;
+}
+
+bool DialogHost::requestFocusFor(QQuickItem *item, Qt::FocusReason reason)
+{
+    if (!item)
+        return false;
+    DialogHost *host = DialogHost::of(item);
+    if (!host || host->openCount() == 0) {
+        item->forceActiveFocus(reason);
+        return true;
+    }
+    return host->requestFocus(item);
 }
 
 void DialogHost::closeTop()
@@ -170,12 +222,12 @@ void DialogHost::showLogsDialog(QObject *context)
 }
 
 QCoro::Task<std::optional<QVariant>> showAppDialog(QObject *context, QQmlComponent *content, QString label,
-                                                   QVariantMap properties)
+                                                   QVariantMap properties, DialogPlacement placement)
 {
     DialogHost *host = DialogHost::of(context);
     if (!host)
         co_return std::nullopt;
-    QPointer<DialogHandle> handle = host->open(content, label, properties);
+    QPointer<DialogHandle> handle = host->open(content, label, properties, placement);
     if (handle)
         handle->awaited = true;
     if (handle && !handle->isFinished()) {

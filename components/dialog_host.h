@@ -41,6 +41,11 @@ private:
     std::optional<QVariant> m_value;
 };
 
+// Where a dialog sits over the app: in the middle, or at the bottom centre
+// (28 px above the bottom edge), as the player's choosers do so the picture
+// stays in sight above them.
+enum class DialogPlacement { centre, bottomCentre };
+
 class DialogHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -64,7 +69,8 @@ public:
     // Opens `content` as a modal dialog: barrier #CC05080E, 200 ms fade,
     // closed by Escape or a click on the barrier without a value.
     // `label` names the dialog ("language", "pin", ...).
-    DialogHandle *open(QQmlComponent *content, const QString &label, const QVariantMap &properties = {});
+    DialogHandle *open(QQmlComponent *content, const QString &label, const QVariantMap &properties = {},
+                       DialogPlacement placement = DialogPlacement::centre);
     // Nobody awaits the handle: one that could not open is let go at once.
     Q_INVOKABLE void openDialog(QQmlComponent *content, const QString &label)
     {
@@ -75,6 +81,17 @@ public:
     // Closes the top dialog with no value / with `value`.
     Q_INVOKABLE void closeTop();
     Q_INVOKABLE void closeTopWith(const QVariant &value);
+
+    // The focus while dialogs are open: the top dialog keeps the keys, so a
+    // timer, a page or a restore that asks for the focus outside it gets
+    // it only once the last dialog has closed. `item` then becomes the focus
+    // of its own page (of its focus scopes) without taking the active focus,
+    // and the page hands it on when it gets the focus back. True when the
+    // item got the active focus at once.
+    Q_INVOKABLE bool requestFocus(QQuickItem *item);
+    static bool requestFocusFor(QQuickItem *item, Qt::FocusReason reason = Qt::OtherFocusReason);
+    // Whether `item` is (inside) the top dialog.
+    bool inTopDialog(const QQuickItem *item) const;
 
     int openCount() const { return int(m_open.size()); }
     QString topLabel() const { return m_open.isEmpty() ? QString() : m_open.last()->label; }
@@ -105,7 +122,8 @@ private:
 // Resolves with the value the dialog closed with, or none when dismissed
 // (also when no dialog could be opened).
 QCoro::Task<std::optional<QVariant>> showAppDialog(QObject *context, QQmlComponent *content, QString label,
-                                                   QVariantMap properties = {});
+                                                   QVariantMap properties = {},
+                                                   DialogPlacement placement = DialogPlacement::centre);
 void closeDialog(QObject *context);
 // The compiled dialog at `url` in the QML engine of `context`, made once per
 // engine and kept for its life; null without an engine.

@@ -1,5 +1,7 @@
 #include "components/focusable_card_controller.h"
 
+#include "components/dialog_host.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -93,10 +95,12 @@ void FocusableCardController::autofocus(QQuickItem *card)
                 return;
             QObject::disconnect(m_waitForWindow);
             if (guard->isEnabled() && autofocusWanted(guard))
-                guard->forceActiveFocus(Qt::OtherFocusReason);
+                DialogHost::requestFocusFor(guard);
         });
         return;
     }
+    // A page that comes up under an open dialog leaves the keys with the
+    // dialog: its control takes the focus when the dialog closes.
     if (autofocusWanted(card))
-        card->forceActiveFocus(Qt::OtherFocusReason);
+        DialogHost::requestFocusFor(card);
 }

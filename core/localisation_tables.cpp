@@ -158,6 +158,7 @@ const ExtraRow kExtraRows[] = {
 {"player_settings", "Player"},
 {"radio_africa", "Africa"},
 {"radio_americas", "Americas"},
+{"radio_buffering", "Buffering..."},
 {"radio_arab", "Arab"},
 {"radio_asia", "Asia"},
 {"radio_europe", "Europe"},

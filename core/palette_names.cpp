@@ -22,6 +22,9 @@ QString normalizeLayout(const QString &name)
         return QStringLiteral("bento");
     if (n == u"cinematic_strip" || n == u"strip")
         return QStringLiteral("strip");
-    // "floating_minimal", "minimal" and every name we do not know.
-    return QStringLiteral("minimal");
+    if (n == u"floating_minimal" || n == u"minimal")
+        return QStringLiteral("minimal");
+    // An empty or unknown name falls back to the setting's own default, the
+    // layout the home shows for a name it does not know.
+    return QStringLiteral("bento");
 }

@@ -7,5 +7,6 @@
 QString normalizeThemeName(const QString &name);
 
 // The stored form of a home-layout name (trimmed, lower-cased): one of "hero",
-// "bento", "strip" and "minimal". Unknown names become "minimal".
+// "bento", "strip" and "minimal". Empty and unknown names become "bento",
+// the default of the setting.
 QString normalizeLayout(const QString &name);

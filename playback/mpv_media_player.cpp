@@ -302,6 +302,7 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
     }
     case MPV_EVENT_START_FILE:
         m_fileLoaded = false;
+        m_atEnd = false;
         m_errorReported = false;
         if (m_requested)
             m_pauseOrStopFirst = false;
@@ -329,6 +330,7 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
         // and a resume save racing the next file must not pair the old
         // position with the new title.
         m_fileLoaded = false;
+        m_atEnd = false;
         m_state.positionMs = 0;
         setSubtitleText({});
         m_state.durationMs = 0;
@@ -377,7 +379,12 @@ void MpvMediaPlayer::handlePropertyChange(const mpv_event &event)
         else if (m_requested && m_fileLoaded && !m_pauseOrStopFirst)
             setBuffering(true);
     } else if (name == "eof-reached") {
-        if (flag()) {
+        const bool wasAtEnd = m_atEnd;
+        m_atEnd = flag();
+        // Sought back from the end while asked to play: it plays again.
+        if (wasAtEnd && !m_atEnd && m_requested && m_fileLoaded && !m_paused)
+            setPlaying(true);
+        if (m_atEnd) {
             setPlaying(false);
             setBuffering(false);
             emit completedChanged(true);
@@ -439,6 +446,8 @@ void MpvMediaPlayer::handlePropertyChange(const mpv_event &event)
 
 void MpvMediaPlayer::setPlaying(bool playing)
 {
+    // A file held at its end does not play, whatever the pause flag says.
+    playing = playing && !m_atEnd;
     m_state.playing = playing;
     if (m_playing == playing)
         return;
@@ -615,7 +624,14 @@ QCoro::Task<void> MpvMediaPlayer::play()
 {
     m_requested = true;
     m_pauseOrStopFirst = false;
-    if (m_fileLoaded)
+    if (m_atEnd) {
+        // Unpausing a file held at its end plays nothing: it starts again
+        // from the beginning, and plays once the seek has left the end.
+        QStringList words;
+        words << QString::fromLatin1("seek") << QString::fromLatin1("0") << QString::fromLatin1("absolute");
+        co_await command(words);
+    }
+    if (m_fileLoaded && !m_atEnd)
         setPlaying(true);
     const QString name = QStringLiteral("pause"), value = QStringLiteral("no");
     co_await setProperty(name, value);

@@ -87,6 +87,9 @@ private:
     bool m_buffering = false;
     bool m_paused = true;
     bool m_fileLoaded = false;    // between the file's load and its end
+    // The file has played to its end and is held there (keep-open): it does
+    // not play, and playing it again starts it from the beginning.
+    bool m_atEnd = false;
     bool m_errorReported = false; // the current load's failure was reported
 };
 

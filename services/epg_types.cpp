@@ -68,7 +68,10 @@ QList<EpgProgramme> EpgListing::upcoming(const QDateTime &now) const
     const QDateTime after = onAir ? onAir->start : now;
     QList<EpgProgramme> out;
     for (const EpgProgramme &p : programmes) {
-        if (p.start > after)
+        // A listing may hold an entry that starts after the one on air yet
+        // has already ended (overlapping or badly ordered entries): that is
+        // past, not upcoming.
+        if (p.start > after && p.end > now)
             out << p;
     }
     return out;

@@ -54,8 +54,8 @@ struct EpgListing {
                                           const QDateTime &now = QDateTime::currentDateTime()) const;
     bool isStale(const QDateTime &now = QDateTime::currentDateTime()) const;
     // What follows: with a programme on air at `now`, every programme that
-    // starts after it; otherwise every one that starts after `now`. List
-    // order kept.
+    // starts after it; otherwise every one that starts after `now`; of
+    // those only the ones that end after `now`. List order kept.
     QList<EpgProgramme> upcoming(const QDateTime &now = QDateTime::currentDateTime()) const;
 
     bool operator==(const EpgListing &) const = default;

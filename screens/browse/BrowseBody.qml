@@ -79,7 +79,13 @@ FocusScope {
                         boundsBehavior: Flickable.StopAtBounds
                         keyNavigationEnabled: true
                         highlightMoveDuration: 0
-                        currentIndex: body.browse.sections.count > 0 ? body.browse.currentSectionRow : -1
+                        // The keys step from the tile that has the focus, which
+                        // a locked entry (focused, not opened) does not make
+                        // the current section: the list's current index
+                        // follows the focus, and a new section moves it.
+                        readonly property int sectionRow: body.browse.sections.count > 0 ? body.browse.currentSectionRow : -1
+                        currentIndex: sectionRow
+                        onSectionRowChanged: currentIndex = sectionRow
                         onCurrentItemChanged: if (activeFocus && currentItem) currentItem.forceActiveFocus()
                         // The favourites and the other entries above the
                         // current one stay in view when the page opens.
@@ -89,7 +95,9 @@ FocusScope {
                                 positionViewAtIndex(currentIndex, ListView.Contain)
                         }
                         delegate: BrowseCategoryTile {
+                            id: tileDelegate
                             width: categories.width
+                            onFocusGained: categories.currentIndex = tileDelegate.index
                             browse: body.browse
                             accentFill: body.accent
                             badgeFill: body.emerald ? body.browse.emeraldBadgeColour : ThemeScope.accentAlt
@@ -215,11 +223,14 @@ FocusScope {
                 size: 42
                 visible: body.browse.playerBusy
             }
-            Loader {
+            // Bound, not set once: compact only while the preview is small,
+            // and in the language shown now.
+            NoSignalPlaceholder {
+                objectName: "previewNoSignal"
                 anchors.fill: parent
-                active: body.browse.playerError
-                Component.onCompleted: setSource("qrc:/Tarvelion/playback/NoSignalPlaceholder.qml",
-                                                 { compact: !body.expanded, text: body.browse.streamUnavailableText })
+                visible: body.browse.playerError
+                compact: !body.expanded
+                text: LanguageScope.texts.tr("stream_unavailable")
             }
             LiveBadge {
                 anchors.left: parent.left
@@ -241,7 +252,7 @@ FocusScope {
                     return
                 setSource("qrc:/Tarvelion/screens/player/PlayerScreen.qml",
                           { controller: body.controller, embedded: true, closeAction: body.browse.closeAction })
-                forceActiveFocus()
+                DialogHost.requestFocus(player)
             }
         }
     }

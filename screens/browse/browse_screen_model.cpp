@@ -475,6 +475,25 @@ qsizetype BrowseScreenModel::sectionItemCount(const QString &id) const
     return items.size();
 }
 
+bool BrowseScreenModel::someItemsUnlisted(const QList<Category> &provider) const
+{
+    const qsizetype total = kindItems().size();
+    if (total == 0 || !m_controller)
+        return false;
+    // Each item is filed under its one category id: the listed categories
+    // hold fewer rows than the list exactly when some item is in none.
+    const CategoryIndex &index = m_controller->catalogue()->index(m_kind);
+    QSet<QString> seen;
+    qsizetype listed = 0;
+    for (const Category &c : provider) {
+        if (c.id.isEmpty() || c.id == kAll || seen.contains(c.id))
+            continue;
+        seen.insert(c.id);
+        listed += index.count(c.id);
+    }
+    return listed < total;
+}
+
 QList<BrowseSection> BrowseScreenModel::liveOrVodSections() const
 {
     const QList<Category> provider = kindCategories();
@@ -487,7 +506,10 @@ QList<BrowseSection> BrowseScreenModel::liveOrVodSections() const
     const bool anyWithItems = std::any_of(working.cbegin(), working.cend(), [](const BrowseSection &s) {
         return s.id != kAll && s.count >= 1;
     });
-    if (!anyWithItems && !kindItems().isEmpty() && !provider.isEmpty())
+    // "All" is also the only way to the items filed under no listed
+    // category (an empty or unknown category id).
+    const bool providerAll = std::any_of(provider.cbegin(), provider.cend(), [](const Category &c) { return c.id == kAll; });
+    if (!kindItems().isEmpty() && !provider.isEmpty() && (!anyWithItems || (!providerAll && someItemsUnlisted(provider))))
         working.prepend(BrowseSection{kAll, text(kAll), sectionItemCount(kAll)});
     std::optional<BrowseSection> all;
     for (qsizetype i = 0; i < working.size(); ++i) {
@@ -764,8 +786,12 @@ void BrowseScreenModel::refreshPane()
             nowProg = listing->current(now);
             nextProg = listing->nextAfter(nowProg, now);
         }
-        const QString nowTitle = nowProg ? nowProg->title : m_controller->nowTitle();
-        const QString nextTitle = nextProg ? nextProg->title : m_controller->nextTitle();
+        // The controller's titles are those of the channel it plays: they
+        // stand in only for that channel's own pane, never for another's.
+        const std::optional<StreamItem> &playing = m_controller->currentItem();
+        const bool ownTitles = m_selected && playing && playing->id == m_selected->id;
+        const QString nowTitle = nowProg ? nowProg->title : ownTitles ? m_controller->nowTitle() : QString();
+        const QString nextTitle = nextProg ? nextProg->title : ownTitles ? m_controller->nextTitle() : QString();
         if (!m_selected)
             nowText = text(QStringLiteral("select_channel"));
         else if (!nowTitle.isEmpty())

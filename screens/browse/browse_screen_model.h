@@ -315,6 +315,8 @@ private:
     std::vector<int> continueRows() const;
     std::vector<int> favouriteRows() const;
     QList<BrowseSection> liveOrVodSections() const;
+    // Whether some items of the kind are in none of the `provider` categories.
+    bool someItemsUnlisted(const QList<Category> &provider) const;
     void setSelected(std::optional<StreamItem> item);
     void locateSelected();
     QCoro::Task<void> waitFrame();

@@ -26,7 +26,7 @@ FocusScope {
 
     Component.onCompleted: {
         playerState.mount(screen)
-        screen.forceActiveFocus()
+        screen.takeFocus(screen)
     }
     Component.onDestruction: playerState.unmount()
 
@@ -47,16 +47,24 @@ FocusScope {
     // 0 the screen, 1 the seek bar, 2 play/pause, 3 the next control.
     function focusTarget(target) {
         if (target === 1 && seekBar.visible)
-            seekBar.forceActiveFocus()
+            screen.takeFocus(seekBar)
         else if (target === 2)
-            playPause.forceActiveFocus()
+            screen.takeFocus(playPause)
         else if (target === 3) {
             const from = screen.Window.activeFocusItem
-            const next = from ? from.nextItemInFocusChain(true) : null
+            const next = from && screen.activeFocus ? from.nextItemInFocusChain(true) : null
             if (next)
-                next.forceActiveFocus()
+                screen.takeFocus(next)
         } else
-            screen.forceActiveFocus()
+            screen.takeFocus(screen)
+    }
+
+    // A dialog keeps the keys while it is open: what the screen asks for
+    // meanwhile (the overlay's hide, a tap) is where the focus goes back to
+    // when the dialog closes.
+    function takeFocus(item) {
+        if (!DialogHost.requestFocus(item))
+            screen.focusBeforeDialog = item
     }
 
     // A closed dialog (a chooser, the guide, the logs) leaves the focus
@@ -192,10 +200,15 @@ FocusScope {
                     icon: playerState.itemIcon
                 }
                 Column {
+                    objectName: "playerHeaderTexts"
                     anchors.left: headerLogo.right
                     anchors.leftMargin: 16
                     anchors.right: engineChip.left
-                    anchors.rightMargin: 16
+                    // The seek preview's bubble rises into this row: while
+                    // it shows, the title and its line end beside it.
+                    anchors.rightMargin: playerState.seekActive
+                        ? Math.max(16, (parent.width + seekBar.previewWidth) / 2 - engineChip.width + 16)
+                        : 16
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         objectName: "playerTitle"
@@ -315,11 +328,26 @@ FocusScope {
             Item { width: 1; height: 12 }
 
             Flickable {
+                id: buttonRow
+                objectName: "playerButtonRow"
                 width: parent.width
                 height: 52
                 contentWidth: buttons.width
                 flickableDirection: Flickable.HorizontalFlick
                 clip: true
+                // The focused button is scrolled fully into view when the row
+                // is wider than the panel.
+                function showFocused() {
+                    const item = screen.Window.activeFocusItem
+                    if (!item || item.parent !== buttons)
+                        return
+                    buttonRow.contentX = playerState.rowOffsetShowing(buttonRow.contentX, buttonRow.width,
+                                                                 buttonRow.contentWidth, item.x, item.width)
+                }
+                Connections {
+                    target: screen.Window.window
+                    function onActiveFocusItemChanged() { buttonRow.showFocused() }
+                }
                 Row {
                     id: buttons
                     spacing: 10

@@ -7,6 +7,8 @@ FocusableCard {
     id: bar
     objectName: "seekBar"
     required property PlayerScreenState playerState
+    // The preview bubble's width, so the header above can end beside it.
+    readonly property real previewWidth: preview.width
 
     radius: 10
     border: true
@@ -109,6 +111,8 @@ FocusableCard {
         }
 
         SeekPreview {
+            id: preview
+            objectName: "seekPreview"
             visible: bar.playerState.seekActive
             playerState: bar.playerState
             anchors.horizontalCenter: parent.horizontalCenter

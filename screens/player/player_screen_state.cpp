@@ -679,8 +679,10 @@ bool PlayerScreenState::handleHorizontalKey(bool right, bool autoRepeat, int foc
         return true;
     }
     if (canSeek()) {
-        // On one of the buttons the arrows move the focus between them.
-        if (focusArea == focusOther && !m_seek.active)
+        // On one of the buttons (play/pause as much as the others) the
+        // arrows move the focus between them; only the screen itself and the
+        // seek bar seek.
+        if ((focusArea == focusOther || focusArea == focusPlayPause) && !m_seek.active)
             return false;
         stepSeek(right ? 1 : -1);
         return true;
@@ -841,6 +843,17 @@ void PlayerScreenState::playPanelEntry(int index)
 double PlayerScreenState::panelScrollOffset(int index, double maxOffset)
 {
     return std::clamp(double(index) * panelRowHeight - 120.0, 0.0, std::max(maxOffset, 0.0));
+}
+
+double PlayerScreenState::rowOffsetFor(double offset, double view, double content, double x, double width)
+{
+    const double largest = std::max(content - view, 0.0);
+    double to = offset;
+    if (x < to)
+        to = x;
+    else if (x + width > to + view)
+        to = x + width - view;
+    return std::clamp(to, 0.0, largest);
 }
 
 // ---- choosers, guide, speed and aspect ----

@@ -200,6 +200,14 @@ public:
     // The list offset that puts the highlighted row about 120 px below the top.
     static double panelScrollOffset(int index, double maxOffset);
     Q_INVOKABLE double scrollOffsetFor(int index, double maxOffset) const { return panelScrollOffset(index, maxOffset); }
+    // The offset of the button row (`view` wide over `content`, now at
+    // `offset`) that shows the button at `x`, `width` whole, moving as
+    // little as it can.
+    static double rowOffsetFor(double offset, double view, double content, double x, double width);
+    Q_INVOKABLE double rowOffsetShowing(double offset, double view, double content, double x, double width) const
+    {
+        return rowOffsetFor(offset, view, content, x, width);
+    }
 
     QCoro::Task<void> audioDialogFlow();
     QCoro::Task<void> subtitleDialogFlow();

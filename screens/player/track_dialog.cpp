@@ -113,7 +113,8 @@ QCoro::Task<std::optional<TrackInfo>> showTrackDialog(QObject *context, QString 
     QVariantMap properties = trackDialogProperties(rows, model, icon, title);
     const QUrl url(QStringLiteral("qrc:/Tarvelion/screens/player/TrackDialog.qml"));
     QQmlComponent *component = dialogComponent(context, url);
-    QCoro::Task<std::optional<QVariant>> dialog = showAppDialog(context, component, title, properties);
+    QCoro::Task<std::optional<QVariant>> dialog =
+        showAppDialog(context, component, title, properties, DialogPlacement::bottomCentre);
     std::optional<QVariant> value = co_await std::move(dialog);
     if (model)
         model->deleteLater();

@@ -142,7 +142,10 @@ QString RadioScreenState::statusKey() const
 {
     if (m_controller && m_controller->status() == PlayerStatus::error)
         return QStringLiteral("stream_unavailable");
-    return playing() ? QStringLiteral("radio_live") : QStringLiteral("radio_paused");
+    if (playing())
+        return QStringLiteral("radio_live");
+    // Opening, reconnecting or waiting for data is not a pause.
+    return busy() ? QStringLiteral("radio_buffering") : QStringLiteral("radio_paused");
 }
 
 QString RadioScreenState::engineInfo() const

@@ -17,7 +17,7 @@ ScreenFrame {
     SearchScreenModel {
         id: searchModel
         controller: screen.controller
-        onFocusFieldRequested: if (!input.activeFocus) input.forceActiveFocus()
+        onFocusFieldRequested: if (!input.activeFocus) DialogHost.requestFocus(input)
         // Outside a navigator, or once its entrance has ended, there is no
         // animation to wait for; else the route's activation schedules it.
         onPaneShown: if (!screen.StackView.view || screen.StackView.status === StackView.Active) focusFieldLater(screen)

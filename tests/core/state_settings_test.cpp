@@ -102,11 +102,14 @@ TEST(StateSettings, ThemeAndLayoutNames)
         const char *theme;
         const char *layout;
     } cases[] = {
-        {"royal_navy", "navy", "minimal"},    {"swift_charcoal", "charcoal", "minimal"},
-        {" SAPPHIRE ", "sapphire", "minimal"}, {"deep_obsidian", "emerald", "minimal"},
-        {"obsidian", "emerald", "minimal"},   {"neon", "navy", "minimal"},
+        // A name that is no layout falls back to the default layout, bento.
+        {"royal_navy", "navy", "bento"},    {"swift_charcoal", "charcoal", "bento"},
+        {" SAPPHIRE ", "sapphire", "bento"}, {"deep_obsidian", "emerald", "bento"},
+        {"obsidian", "emerald", "bento"},   {"neon", "navy", "bento"},
+        {"", "navy", "bento"},              {"   ", "navy", "bento"},
         {"hero_spotlight", "navy", "hero"},   {"bento", "navy", "bento"},
-        {"cinematic_strip", "navy", "strip"},
+        {"cinematic_strip", "navy", "strip"}, {" Floating_Minimal ", "navy", "minimal"},
+        {"minimal", "navy", "minimal"},
     };
     for (const Case &c : cases) {
         ScopedPrefs prefs;

@@ -199,7 +199,7 @@ TEST(UiPalette, RemoteThemeAppliesUnlessTheUserOverrodeTheSameDocument)
     // Unknown names are stored in their normal form.
     EXPECT_TRUE(runTask(settings.applyRemoteTheme(themeDoc(R"({"active_theme":"vaporwave","layout_mode":"grid"})"))));
     EXPECT_EQ(settings.theme(), "navy");
-    EXPECT_EQ(settings.layout(), "minimal");
+    EXPECT_EQ(settings.layout(), "bento");
     EXPECT_EQ(paletteByName(settings.theme()).name, "navy");
 
     // An image background is kept as stored, trimmed.

@@ -4,6 +4,7 @@
 // real key events.
 
 #include "app/app_controller.h"
+#include "app/now_next_guide.h"
 #include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/guarded_task.h"
@@ -15,6 +16,7 @@
 #include "screens/browse/browse_rows.h"
 #include "screens/browse/browse_screen_model.h"
 #include "screens/parental/pin_flows.h"
+#include "services/epg_types.h"
 #include "services/provider_parse.h"
 #include "core/json.h"
 #include "tests/screens/parental_pin_driver.h"
@@ -175,8 +177,13 @@ TEST(BrowseSections, LiveSectionListsAndTheInitialEntry)
          {"__fav__", "all", "__recent__", "10", "20", "all"}, "10"},
         {"plain categories offer no all", cats({{"20", "News"}, {"10", "Sport"}}), three,
          {"__fav__", "__recent__", "20", "10"}, "20"},
-        {"first category empty: the first with channels", cats({{"30", "Empty"}, {"10", "Sport"}}), three,
-         {"__fav__", "__recent__", "30", "10"}, "10"},
+        {"first category empty: the first with channels", cats({{"30", "Empty"}, {"10", "Sport"}, {"20", "News"}}),
+         three, {"__fav__", "__recent__", "30", "10", "20"}, "10"},
+        // Channels that no listed category holds are reached through "all".
+        {"a channel in a category the list does not name", cats({{"10", "Sport"}}), three,
+         {"__fav__", "all", "__recent__", "10"}, "10"},
+        {"a channel without a category id", cats({{"10", "Sport"}, {"20", "News"}}),
+         {live("1", "10"), live("2", ""), live("3", "20")}, {"__fav__", "all", "__recent__", "10", "20"}, "10"},
         {"no channels at all", cats({{"10", "Sport"}}), {}, {"__fav__", "__recent__", "10"}, "10"},
         {"nothing", {}, {}, {"__fav__", "all", "__recent__"}, "all"},
     };
@@ -885,4 +892,142 @@ TEST(BrowsePage, AVodSectionStopsPlaybackBeforeThePageBelowGoesOn)
     ASSERT_TRUE(popPage(v.root()));
     ASSERT_TRUE(v.waitUntil([&] { return returned; }));
     EXPECT_TRUE(atReturn.contains(QStringLiteral("stop"))) << qPrintable(atReturn.join(", "));
+}
+
+// A channel's pane shows its own listing only: the titles the controller
+// keeps are those of the channel it plays, and they go when it stops.
+TEST(BrowsePane, AChannelShowsOnlyItsOwnProgramme)
+{
+    Fixture f;
+    f.controller->setLiveCategories(cats({{"10", "News"}}));
+    f.controller->setLiveItems(StreamItemList({live("1", "10"), live("2", "10")}));
+    runTask(f.controller->playItem(live("1", "10")));
+    // The channel's own guide load (empty: there is no provider) ends first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.controller->currentEpg().has_value(); }, 5000));
+    const QDateTime now = f.clock->now();
+    f.controller->guide()->applyNowNext(EpgListing{QStringLiteral("1"),
+                                                   {EpgProgramme{QStringLiteral("Morning News"), {}, now.addSecs(-600), now.addSecs(1200)},
+                                                    EpgProgramme{QStringLiteral("Weather"), {}, now.addSecs(1200), now.addSecs(1800)}},
+                                                   now});
+    ASSERT_EQ(f.controller->nowTitle(), QStringLiteral("Morning News"));
+    auto m = page(f, QStringLiteral("live"));
+    m->chooseInitialCategory();
+    const QString none = lookupText(QStringLiteral("en"), QStringLiteral("no_program_info"));
+
+    enum class Step { select0, select1, stop };
+    const struct Case {
+        const char *name;
+        Step step;
+        QString nowText;
+        bool nextShown;
+    } cases[] = {
+        {"the channel that plays", Step::select0, QStringLiteral("Morning News"), true},
+        {"another channel without a guide", Step::select1, none, false},
+        {"playback stops", Step::stop, none, false},
+        {"the stopped channel", Step::select0, none, false},
+        {"the other channel after the stop", Step::select1, none, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        switch (c.step) {
+        case Step::select0: m->focusItem(0); break;
+        case Step::select1: m->focusItem(1); break;
+        case Step::stop:
+            runTask(f.controller->stopPlayback());
+            EXPECT_TRUE(f.controller->nowTitle().isEmpty());
+            EXPECT_TRUE(f.controller->nextTitle().isEmpty());
+            // The 20 s refresh brings nothing back for the stopped channel.
+            f.controller->guide()->refreshNowNext();
+            EXPECT_TRUE(f.controller->nowTitle().isEmpty());
+            m->focusItem(0);
+            break;
+        }
+        EXPECT_EQ(m->nowText(), c.nowText);
+        EXPECT_EQ(!m->nextLine().isEmpty(), c.nextShown) << qPrintable(m->nextLine());
+    }
+}
+
+// The arrows step from the category tile that has the focus, also from a
+// locked one that the focus does not open.
+TEST(BrowsePage, UpAndDownStepFromTheFocusedCategoryTile)
+{
+    const struct Case {
+        const char *from;
+        int key;
+        const char *to;
+    } cases[] = {
+        {"category_10", Qt::Key_Down, "category_20"},
+        {"category_20", Qt::Key_Down, "category_30"},
+        {"category_20", Qt::Key_Up, "category_10"},
+        {"category_30", Qt::Key_Up, "category_20"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.key == Qt::Key_Down ? " down" : " up"));
+        Fixture f;
+        f.controller->setLiveCategories(cats({{"10", "Sport"}, {"20", "Adult"}, {"30", "News"}, {"40", "Kids"}}));
+        f.controller->setLiveItems(
+            StreamItemList({live("1", "10"), live("2", "20"), live("3", "30"), live("4", "40")}));
+        f.lockCategory(QStringLiteral("live"), QStringLiteral("20"));
+        ScreenView v;
+        ASSERT_TRUE(v.loadPage(kBrowsePage, {{"controller", QVariant::fromValue(f.controller.get())}}));
+        BrowseScreenModel *m = modelOf(v.topPage());
+        ASSERT_TRUE(m);
+        ASSERT_TRUE(v.waitUntil([&] { return v.focusedName() == QLatin1String("category_10"); }));
+        QQuickItem *from = v.find(QString::fromLatin1(c.from));
+        ASSERT_TRUE(from);
+        from->forceActiveFocus();
+        v.waitForFrame();
+        ASSERT_EQ(v.focusedName(), QString::fromLatin1(c.from));
+
+        v.key(c.key);
+        v.waitForFrame();
+        EXPECT_EQ(v.focusedName(), QString::fromLatin1(c.to));
+        // The locked entry is focused, never opened.
+        EXPECT_NE(m->categoryId(), QStringLiteral("20"));
+    }
+}
+
+// The preview's no-signal placeholder follows the page: compact while the
+// preview is small, full while it fills the page, in the language shown.
+TEST(BrowsePage, TheNoSignalPlaceholderFollowsThePreviewAndTheLanguage)
+{
+    Fixture f;
+    f.controller->setLiveCategories(cats({{"10", "Sport"}}));
+    f.controller->setLiveItems(StreamItemList({live("1", "10"), live("2", "10")}));
+    f.controller->setPlayerSurface(PlayerSurface::browse);
+    ScreenView v;
+    ASSERT_TRUE(v.loadPage(kBrowsePage, {{"controller", QVariant::fromValue(f.controller.get())},
+                                         {"sectionKind", "live"}}))
+        << v.error().toStdString();
+    BrowseScreenModel *m = modelOf(v.topPage());
+    ASSERT_TRUE(m);
+    QQuickItem *placeholder = v.find(QStringLiteral("previewNoSignal"));
+    ASSERT_TRUE(placeholder);
+    // No operation puts the player in its error state: the test shows the
+    // placeholder as that state would.
+    placeholder->setVisible(true);
+
+    const struct Step {
+        const char *name;
+        bool expand;
+        const char *language;
+        bool compact;
+    } steps[] = {
+        {"small preview", false, "en", true},
+        {"expanded preview", true, "en", false},
+        {"another language", true, "fr", false},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.expand && !m->previewExpanded()) {
+            focusAndActivate(v, "row_0");
+            ASSERT_TRUE(v.waitUntil([&] { return m->previewId() == QLatin1String("1"); }));
+            focusAndActivate(v, "row_0");
+            ASSERT_TRUE(v.waitUntil([&] { return m->previewExpanded(); }));
+        }
+        v.setLanguage(QString::fromLatin1(s.language));
+        EXPECT_TRUE(v.waitUntil([&] { return placeholder->property("compact").toBool() == s.compact; }));
+        EXPECT_EQ(placeholder->property("text").toString(),
+                  lookupText(QString::fromLatin1(s.language), QStringLiteral("stream_unavailable")));
+    }
 }

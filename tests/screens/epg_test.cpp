@@ -81,6 +81,13 @@ TEST(EpgListingUpcoming, AfterTheProgrammeOnAirElseAfterNowInListOrder)
         {"overlapping later start", {programme("B", -30, 30), programme("O", 10, 40)}, {"O"}},
         // Without one on air, a programme that began before now is not upcoming.
         {"gap after an earlier start", {programme("Z", -120, -60), programme("C", 5, 60)}, {"C"}},
+        // Only what ends after now is upcoming: an entry that starts after
+        // the one on air but has already ended is past.
+        {"ended inside the one on air", {programme("B", -30, 30), programme("X", -20, -10), programme("C", 30, 60)},
+         {"C"}},
+        {"ends exactly now", {programme("B", -30, 30), programme("X", -20, 0), programme("C", 30, 60)}, {"C"}},
+        {"ended, listed after the one on air", {programme("B", -30, 30), programme("C", 30, 60), programme("Y", -5, -1)},
+         {"C"}},
     };
     for (const Case &c : cases) {
         const EpgListing listing = listingOf(QStringLiteral("7"), c.programmes, kNow);

@@ -170,15 +170,16 @@ TEST(HomeScreen, LayoutOfTheStoredSetting)
     for (const Case &k : cases)
         EXPECT_EQ(homeLayoutFor(QString::fromLatin1(k.setting)), QLatin1String(k.layout)) << k.setting;
 
-    // The screen follows the setting, also when it changes while shown. (The
-    // settings store a name they do not know as "minimal": an empty or
-    // unknown value reaches the home only from elsewhere.)
+    // The screen follows the setting, also when it changes while shown. An
+    // empty or unknown name is stored as the default layout, so it shows
+    // bento here as well.
     ScopedPrefs prefs;
     AppController controller{AppControllerDeps{}};
     runTask(controller.settings()->load());
     ScreenView view;
     ASSERT_TRUE(view.loadPage(kHomePage, {{"controller", QVariant::fromValue(&controller)}})) << qPrintable(view.error());
-    for (const char *setting : {"hero_spotlight", "cinematic_strip", "modern_bento", "floating_minimal", "strip"}) {
+    for (const char *setting : {"hero_spotlight", "cinematic_strip", "modern_bento", "floating_minimal", "strip",
+                                "minimal", "grid", "hero", ""}) {
         runTask(controller.settings()->setLayout(QString::fromLatin1(setting)));
         const QString expected = homeLayoutFor(QString::fromLatin1(setting)) + QStringLiteral("Layout");
         // The tiles' loader holds that layout.

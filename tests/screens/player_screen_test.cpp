@@ -28,6 +28,8 @@
 #include "tests/support/tracks_movie.h"
 
 #include <QAbstractItemModelTester>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -115,12 +117,13 @@ struct Rig {
     }
     ~Rig() { c->dispose(); }
 
-    void playMovie(qint64 durationMs, qint64 positionMs, const QString &type = QStringLiteral("movie"))
+    void playMovie(qint64 durationMs, qint64 positionMs, const QString &type = QStringLiteral("movie"),
+                   const QString &name = QStringLiteral("A Movie"))
     {
         StreamItem m;
         m.type = type;
         m.id = QStringLiteral("m1");
-        m.name = QStringLiteral("A Movie");
+        m.name = name;
         m.url = QStringLiteral("http://127.0.0.1:9/movie/m1.mp4");
         runTask(c->playItem(m));
         player->snapshot.durationMs = durationMs;
@@ -508,6 +511,9 @@ TEST(PlayerScreenState, LeftAndRightOnAButtonAreLeftToTheFocusMoves)
     s.mount();
     EXPECT_FALSE(s.handleKey(Qt::Key_Right, 0, false, PlayerScreenState::focusOther));
     EXPECT_FALSE(s.seekActive());
+    // The play/pause button is one of the buttons.
+    EXPECT_FALSE(s.handleKey(Qt::Key_Left, 0, false, PlayerScreenState::focusPlayPause));
+    EXPECT_FALSE(s.seekActive());
     EXPECT_TRUE(s.handleKey(Qt::Key_Left, 0, false, PlayerScreenState::focusSeekBar));
     EXPECT_TRUE(s.seekActive());
     // During a preview the arrows keep seeking wherever the focus is.
@@ -871,4 +877,297 @@ TEST(PlayerScreenOnLibmpv, TheChoosersSwitchTheEnginesAudioAndSubtitleTracks)
     }
     // Closing the page stopped the movie.
     EXPECT_TRUE(loopUntil([&] { return c.status() == PlayerStatus::idle; }, 5000));
+}
+
+// ---- keys, focus and layout of the overlay's buttons ----
+
+namespace {
+
+// The scene rectangle of an item.
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// A small dialog whose one button takes the focus when it opens.
+const QByteArray kTestDialog = "import QtQuick\nimport Tarvelion\n"
+                               "FocusScope { implicitWidth: 300; implicitHeight: 120;"
+                               " FocusableCard { objectName: \"dialogButton\"; autofocus: true; width: 200; height: 60 } }";
+
+} // namespace
+
+TEST(PlayerScreenView, LeftAndRightOnTheButtonsMoveTheFocusAndNeverSeek)
+{
+    const struct Case {
+        const char *from;
+        int key;
+        const char *to;
+    } cases[] = {
+        {"seekBackButton", Qt::Key_Right, "playPauseButton"},
+        {"playPauseButton", Qt::Key_Right, "seekForwardButton"},
+        {"playPauseButton", Qt::Key_Left, "seekBackButton"},
+        {"seekForwardButton", Qt::Key_Left, "playPauseButton"},
+        {"audioButton", Qt::Key_Left, "seekForwardButton"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.key == Qt::Key_Right ? " right" : " left"));
+        Rig r;
+        r.playMovie(120 * minute, 10 * minute);
+        ScreenView v;
+        ASSERT_TRUE(v.loadPageWithAppKeys(playerUrl, withController(r.c.get()))) << qPrintable(v.error());
+        PlayerScreenState *s = stateOf(v.topPage());
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(v.waitUntil([&] { return v.focusedName() == QStringLiteral("playerScreen"); }));
+        QQuickItem *from = v.find(QString::fromLatin1(c.from));
+        ASSERT_TRUE(from);
+        from->forceActiveFocus();
+        ASSERT_EQ(v.focusedName(), QString::fromLatin1(c.from));
+
+        v.key(c.key);
+        EXPECT_EQ(v.focusedName(), QString::fromLatin1(c.to));
+        EXPECT_FALSE(s->seekActive());
+        r.clock->advance(PlayerScreenState::seekCommitMs);
+        EXPECT_TRUE(r.seeks().isEmpty()) << qPrintable(r.seeks().join(QStringLiteral(", ")));
+    }
+}
+
+// While a dialog is open it keeps the keys: what asks for the focus meanwhile
+// (the overlay's hide, a tap's wait for a second tap, a page coming up with
+// a control that focuses itself) gets it once the dialog has closed.
+TEST(PlayerScreenView, AnOpenDialogKeepsTheKeysWhateverAsksForTheFocus)
+{
+    enum class Asker { hideTimer, tapTimer, pageAutofocus, searchField };
+    const struct Case {
+        const char *name;
+        Asker asker;
+        // Where the focus is once the dialog has closed.
+        const char *focusAfter;
+    } cases[] = {
+        {"the overlay's 4 s hide", Asker::hideTimer, "playerScreen"},
+        {"a page whose button focuses itself", Asker::pageAutofocus, "retryButton"},
+        {"the search field, a moment after its page opens", Asker::searchField, "searchInput"},
+        {"a tap's wait for a second tap", Asker::tapTimer, "playerScreen"},
+    };
+    const QUrl maintenance(QStringLiteral("qrc:/Tarvelion/screens/stages/MaintenanceScreen.qml"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.playLive(channels(5), 2);
+        // The push's flow ends when the view goes: its flag outlives the view.
+        bool finished = false;
+        auto view = std::make_unique<ScreenView>();
+        ScreenView &v = *view;
+        ASSERT_TRUE(v.loadPageWithAppKeys(maintenance, withController(r.c.get()))) << qPrintable(v.error());
+        spawnGuarded(pushPlayer(v.root(), withController(r.c.get()), &finished));
+        ASSERT_TRUE(v.waitUntil([&] { return v.pageDepth() == 2; }));
+        PlayerScreenState *s = stateOf(v.topPage());
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(v.waitUntil([&] { return v.focusedName() == QStringLiteral("playerScreen"); }));
+        if (c.asker == Asker::tapTimer) {
+            // Once the page has slid in, a tap on the picture.
+            QQuickItem *picture = nullptr;
+            ASSERT_TRUE(v.waitUntil([&] {
+                picture = v.find(QStringLiteral("videoTapArea"));
+                return picture && !v.root()->property("busy").toBool();
+            }));
+            v.click(picture);
+        }
+
+        QQmlComponent content(v.window().engine());
+        content.setData(kTestDialog, QUrl(QStringLiteral("qrc:/test/TestDialog.qml")));
+        ASSERT_TRUE(content.isReady()) << qPrintable(content.errorString());
+        DialogHost *host = DialogHost::forEngine(v.window().engine());
+        host->openDialog(&content, QStringLiteral("test"));
+        ASSERT_TRUE(v.waitUntil([&] { return v.focusedName() == QStringLiteral("dialogButton"); }));
+
+        switch (c.asker) {
+        case Asker::hideTimer:
+            r.clock->advance(PlayerScreenState::hideDelayMs);
+            ASSERT_FALSE(s->overlayVisible());
+            break;
+        case Asker::tapTimer:
+            r.clock->advance(s->doubleTapMs() + 1);
+            ASSERT_FALSE(s->overlayVisible());
+            break;
+        case Asker::pageAutofocus:
+            ASSERT_TRUE(PageNavigator::forEngine(v.window().engine())
+                            ->push(dialogComponent(v.root(), maintenance), withController(r.c.get())));
+            ASSERT_TRUE(v.waitUntil([&] { return v.pageDepth() == 3; }));
+            break;
+        case Asker::searchField: {
+            ASSERT_TRUE(PageNavigator::forEngine(v.window().engine())
+                            ->push(dialogComponent(v.root(), QUrl(QStringLiteral("qrc:/Tarvelion/screens/search/SearchScreen.qml"))),
+                                   withController(r.c.get())));
+            QQuickItem *input = nullptr;
+            // The field asks for the focus once the page is up and its
+            // short timer has run on the controller's clock.
+            ASSERT_TRUE(v.waitUntil([&] {
+                r.clock->advance(50);
+                input = v.find(QStringLiteral("searchInput"));
+                return input && input->hasFocus();
+            }, 5000));
+            break;
+        }
+        }
+        v.waitForFrame();
+        EXPECT_EQ(v.focusedName(), QStringLiteral("dialogButton"));
+
+        // The keys stay with the dialog: nothing changes behind it.
+        const double volume = r.c->volume();
+        const int stops = r.stops();
+        v.key(Qt::Key_Left);
+        v.key(Qt::Key_Down);
+        EXPECT_EQ(r.c->volume(), volume);
+        EXPECT_FALSE(s->panelOpen());
+        v.key(Qt::Key_Escape);
+        EXPECT_TRUE(v.waitUntil([&] { return host->openCount() == 0; }));
+        EXPECT_TRUE(loopUntil([&] { return v.focusedName() == QString::fromLatin1(c.focusAfter); }))
+            << qPrintable(v.focusedName());
+        EXPECT_EQ(v.pageDepth(), c.asker == Asker::pageAutofocus || c.asker == Asker::searchField ? 3 : 2);
+        EXPECT_EQ(r.stops(), stops);
+        EXPECT_FALSE(finished);
+        view.reset();
+        EXPECT_TRUE(loopUntil([&] { return finished; }));
+    }
+}
+
+TEST(PlayerScreenView, TheButtonRowScrollsToTheFocusedButtonInANarrowWindow)
+{
+    const struct Case {
+        const char *language;
+        // The arrow that walks from the first button to the last.
+        int key;
+    } cases[] = {{"en", Qt::Key_Right}, {"ar", Qt::Key_Left}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        Rig r;
+        r.playMovie(45 * minute, 10 * minute, QStringLiteral("series"));
+        ScreenView v(QSize(1024, 640));
+        v.setLanguage(QString::fromLatin1(c.language));
+        ASSERT_TRUE(v.loadPageWithAppKeys(playerUrl, withController(r.c.get()))) << qPrintable(v.error());
+        ASSERT_TRUE(v.waitUntil([&] { return v.focusedName() == QStringLiteral("playerScreen"); }));
+        QQuickItem *row = v.find(QStringLiteral("playerButtonRow"));
+        ASSERT_TRUE(row);
+        ASSERT_GT(row->property("contentWidth").toDouble(), row->width()) << "the row must not fit for this test";
+        v.find(QStringLiteral("seekBackButton"))->forceActiveFocus();
+
+        QStringList walked;
+        for (int step = 0; step < 12 && v.focusedName() != QStringLiteral("episodesButton"); ++step) {
+            if (step > 0)
+                v.key(c.key);
+            QQuickItem *focused = v.window().activeFocusItem();
+            ASSERT_TRUE(focused);
+            walked << focused->objectName();
+            v.waitForFrame();
+            const QRectF shown = sceneRect(row);
+            const QRectF button = sceneRect(focused);
+            EXPECT_GE(button.left(), shown.left() - 0.5) << qPrintable(focused->objectName());
+            EXPECT_LE(button.right(), shown.right() + 0.5) << qPrintable(focused->objectName());
+        }
+        EXPECT_EQ(v.focusedName(), QStringLiteral("episodesButton")) << qPrintable(walked.join(QStringLiteral(" ")));
+        saveShot(v, QStringLiteral("player-row-%1.png").arg(QString::fromLatin1(c.language)));
+    }
+}
+
+TEST(PlayerScreenState, TheRowOffsetThatShowsAButton)
+{
+    const struct Case {
+        const char *name;
+        double offset, view, content, x, width, expected;
+    } cases[] = {
+        {"already in view", 0, 500, 1200, 100, 120, 0},
+        {"past the end of the view", 0, 500, 1200, 600, 120, 220},
+        {"before the start of the view", 400, 500, 1200, 100, 120, 100},
+        {"the last button", 0, 500, 1200, 1080, 120, 700},
+        {"a row that fits", 0, 500, 400, 300, 100, 0},
+        {"wider than the view: its start", 300, 100, 1200, 200, 150, 200},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(PlayerScreenState::rowOffsetFor(c.offset, c.view, c.content, c.x, c.width), c.expected)
+            << c.name;
+}
+
+TEST(PlayerScreenView, TheChoosersOpenAtTheBottomCentre)
+{
+    for (const QSize size : {QSize(1024, 640), QSize(1600, 900)}) {
+        SCOPED_TRACE(size.width());
+        Rig r;
+        r.playMovie(120 * minute, 10 * minute);
+        r.player->raiseTracks({{QStringLiteral("1"), QStringLiteral("English"), QStringLiteral("eng"), 2}}, {});
+        ScreenView v(size);
+        ASSERT_TRUE(v.load(playerUrl, withController(r.c.get()))) << qPrintable(v.error());
+        ASSERT_TRUE(v.waitUntil([&] { return v.focusedName() == QStringLiteral("playerScreen"); }));
+        for (const char *button : {"audioButton", "subtitlesButton"}) {
+            v.click(v.find(QString::fromLatin1(button)));
+            ASSERT_TRUE(loopUntil([&] { return v.focusedName() == QStringLiteral("trackRow0"); })) << button;
+            QQuickItem *panel = v.find(QStringLiteral("trackDialog"));
+            ASSERT_TRUE(panel);
+            const QRectF shown = sceneRect(panel);
+            EXPECT_NEAR(shown.bottom(), size.height() - 28, 1.0) << button;
+            EXPECT_NEAR(shown.center().x(), size.width() / 2.0, 1.0) << button;
+            v.key(Qt::Key_Escape);
+            ASSERT_TRUE(loopUntil([&] { return DialogHost::forEngine(v.window().engine())->openCount() == 0; }));
+        }
+    }
+}
+
+TEST(PlayerScreenView, ALongTitleStaysReadableBesideTheSeekPreview)
+{
+    for (const char *language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        Rig r;
+        r.playMovie(120 * minute, 10 * minute, QStringLiteral("movie"),
+                    QStringLiteral("The Extraordinarily Long and Winding Title of a Film Nobody Can Shorten, Part Two"));
+        ScreenView v(QSize(1024, 640));
+        v.setLanguage(QString::fromLatin1(language));
+        ASSERT_TRUE(v.loadPage(playerUrl, withController(r.c.get()))) << qPrintable(v.error());
+        ASSERT_TRUE(v.waitUntil([&] { return v.focusedName() == QStringLiteral("playerScreen"); }));
+        PlayerScreenState *s = stateOf(v.topPage());
+        ASSERT_TRUE(s);
+        v.key(Qt::Key_Right);
+        ASSERT_TRUE(s->seekActive());
+        v.waitForFrame();
+        QQuickItem *title = v.find(QStringLiteral("playerTitle"));
+        QQuickItem *bubble = v.find(QStringLiteral("seekPreview"));
+        ASSERT_TRUE(title && bubble);
+        ASSERT_TRUE(bubble->isVisible());
+        EXPECT_FALSE(sceneRect(title).intersects(sceneRect(bubble)))
+            << "title " << sceneRect(title).left() << ".." << sceneRect(title).right() << ", bubble "
+            << sceneRect(bubble).left() << ".." << sceneRect(bubble).right();
+        saveShot(v, QStringLiteral("player-preview-title-%1.png").arg(QString::fromLatin1(language)));
+        // Committed, the title has its whole width again.
+        const double besideTheBubble = sceneRect(title).width();
+        r.clock->advance(PlayerScreenState::seekCommitMs);
+        EXPECT_FALSE(s->seekActive());
+        v.waitForFrame();
+        EXPECT_GT(sceneRect(title).width(), besideTheBubble + 100);
+    }
+}
+
+TEST(PlayerScreenOnLibmpv, AFilmAtItsEndShowsPlayAndPlayStartsItAgain)
+{
+    TracksMovie m;
+    if (!m.skipReason.isEmpty())
+        GTEST_SKIP() << m.skipReason.toStdString();
+    ASSERT_TRUE(m.failure.isEmpty()) << m.failure.toStdString();
+    AppController &c = *m.controller;
+    ASSERT_TRUE(loopUntil([&] { return c.engine()->durationMs() > 0 && c.engine()->isPlaying(); }, 10000));
+    ScreenView v;
+    ASSERT_TRUE(v.load(playerUrl, withController(&c))) << qPrintable(v.error());
+    QQuickItem *playPause = v.find(QStringLiteral("playPauseButton"));
+    ASSERT_TRUE(playPause);
+
+    const qint64 duration = c.engine()->durationMs();
+    runTask(c.seekTo(duration));
+    ASSERT_TRUE(loopUntil([&] { return !c.engine()->isPlaying(); }, 10000)) << "the film has ended";
+    EXPECT_TRUE(loopUntil([&] { return playPause->property("label").toString() == en("play"); }));
+
+    // Space at the end plays the film again from its beginning.
+    v.key(Qt::Key_Space);
+    EXPECT_TRUE(loopUntil([&] { return c.engine()->isPlaying() && c.engine()->positionMs() < duration / 2; }, 10000))
+        << "position " << c.engine()->positionMs() << " of " << duration;
+    EXPECT_TRUE(loopUntil([&] { return playPause->property("label").toString() == en("pause"); }));
+    const qint64 restarted = c.engine()->positionMs();
+    EXPECT_TRUE(loopUntil([&] { return c.engine()->positionMs() > restarted + 300; }, 10000))
+        << "the position moves on";
 }

@@ -109,7 +109,7 @@ struct RadioRig {
     }
 };
 
-enum class Phase { connecting, playing, paused, stopped };
+enum class Phase { connecting, playing, reconnecting, paused, stopped };
 
 } // namespace
 
@@ -131,12 +131,15 @@ TEST(RadioScreen, WhatItShowsAndWhatPlayPauseDoes)
         const char *playPauseCall;
     } cases[] = {
         {"a steady live channel", liveChannel(), Phase::playing, "\u2014", "", "radio_paused", false, false, ""},
-        {"a live channel still connecting", liveChannel(), Phase::connecting, "\u2014", "", "radio_paused", false, true,
+        // Connecting is no pause: the status reads buffering until it plays.
+        {"a live channel still connecting", liveChannel(), Phase::connecting, "\u2014", "", "radio_buffering", false, true,
          "playOrPause"},
         {"a station connecting", full, Phase::connecting, "Station r1", "France  \u00B7  Jazz  \u00B7  128k \u00B7 MP3",
-         "radio_paused", false, true, "playOrPause"},
+         "radio_buffering", false, true, "playOrPause"},
         {"a station on air", full, Phase::playing, "Station r1", "France  \u00B7  Jazz  \u00B7  128k \u00B7 MP3",
          "radio_live", true, false, "playOrPause"},
+        {"a station reconnecting after a failure", full, Phase::reconnecting, "Station r1",
+         "France  \u00B7  Jazz  \u00B7  128k \u00B7 MP3", "radio_buffering", false, true, "playOrPause"},
         {"a station without details", bare, Phase::playing, "Station r2", "", "radio_live", true, false, "playOrPause"},
         {"a paused station", full, Phase::paused, "Station r1", "France  \u00B7  Jazz  \u00B7  128k \u00B7 MP3",
          "radio_paused", false, false, "playOrPause"},
@@ -155,6 +158,8 @@ TEST(RadioScreen, WhatItShowsAndWhatPlayPauseDoes)
         }
         if (c.phase == Phase::paused)
             rig.player->raisePlaying(false);
+        if (c.phase == Phase::reconnecting)
+            rig.player->raiseError(QStringLiteral("stream lost"));
         if (c.phase == Phase::stopped)
             runTask(rig.controller->stopPlayback());
 

@@ -69,6 +69,22 @@ bool ScreenView::loadPage(const QUrl &source, const QVariantMap &initialProperti
                  "StackView { objectName: \"navigator\"; focus: true;"
                  " LayoutMirroring.enabled: LanguageScope.rtl; LayoutMirroring.childrenInherit: true }"))
         return false;
+    return pushFirstPage(source, initialProperties);
+}
+
+bool ScreenView::loadPageWithAppKeys(const QUrl &source, const QVariantMap &initialProperties)
+{
+    if (!loadQml("import QtQuick\nimport QtQuick.Controls\nimport Tarvelion\n"
+                 "StackView { id: stack; objectName: \"navigator\"; focus: true;"
+                 " LayoutMirroring.enabled: LanguageScope.rtl; LayoutMirroring.childrenInherit: true;"
+                 " Keys.onPressed: (event) => { event.accepted = AppKeys.handle(stack.Window.activeFocusItem,"
+                 " event.key, event.modifiers) } }"))
+        return false;
+    return pushFirstPage(source, initialProperties);
+}
+
+bool ScreenView::pushFirstPage(const QUrl &source, const QVariantMap &initialProperties)
+{
     PageNavigator::forEngine(m_view.engine())->setStack(m_root);
     QQmlComponent *page = dialogComponent(m_root, source);
     if (page && page->isError()) {

@@ -40,6 +40,10 @@ public:
     // Loads a page as the first route of a page navigator, as the app shows
     // its pages, so the pages it pushes and pops can be followed.
     bool loadPage(const QUrl &source, const QVariantMap &initialProperties = {});
+    // As loadPage, with the app-wide keys of the root view under the pages:
+    // a key no control used acts as at the root (the arrows move the focus
+    // between controls, OK activates).
+    bool loadPageWithAppKeys(const QUrl &source, const QVariantMap &initialProperties = {});
     // The routes on the page navigator and the page on top (null without one).
     int pageDepth() const;
     QQuickItem *topPage() const;
@@ -74,6 +78,7 @@ public:
 
 private:
     bool show();
+    bool pushFirstPage(const QUrl &source, const QVariantMap &initialProperties);
     QQuickView m_view;
     QQuickItem *m_root = nullptr;
     QString m_error;
