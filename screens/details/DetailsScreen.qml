@@ -269,6 +269,12 @@ FocusScope {
                     boundsBehavior: Flickable.StopAtBounds
                     spacing: 6
                     cacheBuffer: 480
+                    keyNavigationEnabled: false
+                    // The focus moves by the arrows between tiles; the view
+                    // only scrolls to the focused one (reveal), never to a
+                    // current item of its own choosing.
+                    highlightFollowsCurrentItem: false
+                    currentIndex: -1
                     model: details.hasSeasons ? details.episodes : null
 
                     // Keeps the focused chip or tile in view as the arrows move.

@@ -141,6 +141,16 @@ public:
 
     void add(char32_t cp)
     {
+        if (cp < 0x80) {
+            // ASCII, most of any text: no table lookups.
+            if (cp >= 'A' && cp <= 'Z')
+                cp += 'a' - 'A';
+            if ((cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9'))
+                word(cp);
+            else
+                m_pendingBlank = true;
+            return;
+        }
         if (cp == kTatweel || isMark(cp))
             return; // inside a word, never a break
         if (const char *r = folded(cp)) {

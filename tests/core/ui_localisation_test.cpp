@@ -31,8 +31,8 @@ const char *const kUsedKeys[] = {
     "no_audio_tracks", "no_playlists", "no_playlists_hint", "no_plot", "no_program_info",
     "no_recently_watched", "no_signal", "no_streams", "no_titles", "now_playing", "off", "parental",
     "parental_enabled", "pause", "pin_clear", "pin_confirm", "pin_mismatch", "pin_updated", "play", "player_1",
-    "player_2", "player_engine", "player_engine_hint", "player_settings", "playlist_name", "playlist_switched",
-    "power", "protected_playlist", "radio_africa", "radio_americas", "radio_arab", "radio_asia",
+    "player_2", "player_engine", "player_engine_hint", "player_settings", "playlist_name",
+    "playlist_switch_failed", "playlist_switched", "power", "protected_playlist", "radio_africa", "radio_americas", "radio_arab", "radio_asia",
     "radio_europe", "radio_genre_classical", "radio_genre_hiphop", "radio_genre_jazz", "radio_genre_music",
     "radio_genre_news", "radio_genre_pop", "radio_genre_religious", "radio_genre_rock", "radio_genre_sports",
     "radio_genre_talk", "radio_keep_playing", "radio_live", "radio_oceania", "radio_ok_hint", "radio_on_air",
@@ -60,7 +60,7 @@ QSet<QString> placeholders(const QString &text)
 
 TEST(UiLocalisation, EveryUsedKeyResolvesInEveryLanguage)
 {
-    ASSERT_EQ(std::size(kUsedKeys), 185u);
+    ASSERT_EQ(std::size(kUsedKeys), 186u);
     for (const LanguageOption &lang : supportedLanguages()) {
         for (const char *k : kUsedKeys) {
             const QString key = QString::fromLatin1(k);

@@ -223,7 +223,7 @@ TEST(SearchIndex, TitlesOfEveryScriptAreFoundAndTheIndexAgreesWithTheReference)
         {"اخبار الرياضة", "أخبار"},
         {"إذاعة القرآن", "اذاعة"},
         {"Αθήνα TV", "αθηνα"},
-        {"Łódź Kino", "lodz"},
+        {"Łódź Kino", "ŁODZ"},
         {"서울 드라마", "드라마"},
         {"ｶﾞｲﾄﾞ", "ガイド"},
     };
