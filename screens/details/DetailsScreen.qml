@@ -255,38 +255,29 @@ FocusScope {
                     Item { width: 1; height: 10 }
                 }
 
-                // The plot and the season chips lead the list of the
-                // season's episodes; the episode tiles are made only in and
-                // near the view, however long the season.
-                ListView {
+                Flickable {
                     id: scroller
                     objectName: "detailsScroller"
                     anchors.top: head.bottom
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
+                    contentWidth: width
+                    contentHeight: lower.implicitHeight
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
-                    spacing: 6
-                    cacheBuffer: 480
-                    keyNavigationEnabled: false
-                    // The focus moves by the arrows between tiles; the view
-                    // only scrolls to the focused one (reveal), never to a
-                    // current item of its own choosing.
-                    highlightFollowsCurrentItem: false
-                    currentIndex: -1
-                    model: details.hasSeasons ? details.episodes : null
 
                     // Keeps the focused chip or tile in view as the arrows move.
                     function reveal(target: Item) {
-                        const p = target.mapToItem(scroller.contentItem, 0, 0)
+                        const p = target.mapToItem(lower, 0, 0)
                         if (p.y < contentY)
-                            contentY = Math.max(originY, p.y - 8)
+                            contentY = Math.max(0, p.y - 8)
                         else if (p.y + target.height > contentY + height)
-                            contentY = Math.min(originY + contentHeight - height, p.y + target.height - height + 8)
+                            contentY = Math.min(contentHeight - height, p.y + target.height - height + 8)
                     }
 
-                    header: Column {
+                    Column {
+                        id: lower
                         width: scroller.width
                         spacing: 0
 
@@ -366,80 +357,83 @@ FocusScope {
                         }
 
                         Item { width: 1; height: 10; visible: details.hasSeasons }
-                    }
+                        Column {
+                            objectName: "episodeList"
+                            visible: details.hasSeasons
+                            width: parent.width
+                            spacing: 6
+                            Repeater {
+                                model: details.episodes
+                                delegate: FocusableCard {
+                                    id: tile
+                                    required property string episodeId
+                                    required property string label
+                                    required property string duration
+                                    required property real progress
+                                    objectName: "episode_" + tile.episodeId
+                                    width: parent ? parent.width : 0
+                                    height: tileBox.implicitHeight
+                                    radius: 8
+                                    border: true
+                                    onTapped: details.watchEpisode(tile.episodeId)
+                                    onFocusGained: scroller.reveal(tile)
 
-                    delegate: FocusableCard {
-                        id: tile
-                        required property int index
-                        required property string episodeId
-                        required property string label
-                        required property string duration
-                        required property real progress
-                        objectName: "episode_" + tile.episodeId
-                        width: scroller.width
-                        height: tileBox.implicitHeight
-                        radius: 8
-                        border: true
-                        onTapped: details.watchEpisode(tile.episodeId)
-                        // The focused tile is the view's current one, which it keeps made.
-                        onFocusGained: {
-                            scroller.currentIndex = tile.index
-                            scroller.reveal(tile)
-                        }
+                                    Rectangle {
+                                        id: tileBox
+                                        anchors.fill: parent
+                                        implicitHeight: tileColumn.implicitHeight + 20
+                                        radius: 8
+                                        color: tile.focused ? ThemeScope.focusAccent : FixedColours.withOpacity(FixedColours.white, 0.08)
 
-                        Rectangle {
-                            id: tileBox
-                            anchors.fill: parent
-                            implicitHeight: tileColumn.implicitHeight + 20
-                            radius: 8
-                            color: tile.focused ? ThemeScope.focusAccent : FixedColours.withOpacity(FixedColours.white, 0.08)
-
-                            Column {
-                                id: tileColumn
-                                x: 12
-                                y: 10
-                                width: parent.width - 24
-                                spacing: 0
-                                Item {
-                                    width: parent.width
-                                    height: Math.max(tileLabel.implicitHeight, tileDuration.implicitHeight)
-                                    AppText {
-                                        id: tileLabel
-                                        anchors.left: parent.left
-                                        anchors.right: tileDuration.left
-                                        anchors.rightMargin: 12
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        horizontalAlignment: Text.AlignLeft
-                                        text: tile.label
-                                        color: tile.focused ? FixedColours.black : FixedColours.white
-                                        font.pixelSize: 14
-                                        font.weight: Font.Bold
-                                        wrapMode: Text.NoWrap
-                                        elide: Text.ElideRight
-                                    }
-                                    AppText {
-                                        id: tileDuration
-                                        anchors.right: parent.right
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        visible: tile.duration !== ""
-                                        text: tile.duration
-                                        color: tile.focused ? FixedColours.withOpacity(FixedColours.black, 0.54) : FixedColours.mutedText
-                                        font.pixelSize: 12
-                                        wrapMode: Text.NoWrap
-                                    }
-                                }
-                                Item { width: 1; height: 8; visible: tile.progress > 0 }
-                                TileProgressBar {
-                                    id: progressBar
-                                    objectName: "episodeProgress"
-                                    visible: tile.progress > 0
-                                    width: parent.width
-                                    height: 3
-                                    value: tile.progress
-                                    // Filled from the start of the reading direction.
-                                    transform: Scale {
-                                        origin.x: progressBar.width / 2
-                                        xScale: LanguageScope.rtl ? -1 : 1
+                                        Column {
+                                            id: tileColumn
+                                            x: 12
+                                            y: 10
+                                            width: parent.width - 24
+                                            spacing: 0
+                                            Item {
+                                                width: parent.width
+                                                height: Math.max(tileLabel.implicitHeight, tileDuration.implicitHeight)
+                                                AppText {
+                                                    id: tileLabel
+                                                    anchors.left: parent.left
+                                                    anchors.right: tileDuration.left
+                                                    anchors.rightMargin: 12
+                                                    anchors.verticalCenter: parent.verticalCenter
+                                                    horizontalAlignment: Text.AlignLeft
+                                                    text: tile.label
+                                                    color: tile.focused ? FixedColours.black : FixedColours.white
+                                                    font.pixelSize: 14
+                                                    font.weight: Font.Bold
+                                                    wrapMode: Text.NoWrap
+                                                    elide: Text.ElideRight
+                                                }
+                                                AppText {
+                                                    id: tileDuration
+                                                    anchors.right: parent.right
+                                                    anchors.verticalCenter: parent.verticalCenter
+                                                    visible: tile.duration !== ""
+                                                    text: tile.duration
+                                                    color: tile.focused ? FixedColours.withOpacity(FixedColours.black, 0.54) : FixedColours.mutedText
+                                                    font.pixelSize: 12
+                                                    wrapMode: Text.NoWrap
+                                                }
+                                            }
+                                            Item { width: 1; height: 8; visible: tile.progress > 0 }
+                                            TileProgressBar {
+                                                id: progressBar
+                                                objectName: "episodeProgress"
+                                                visible: tile.progress > 0
+                                                width: parent.width
+                                                height: 3
+                                                value: tile.progress
+                                                // Filled from the start of the reading direction.
+                                                transform: Scale {
+                                                    origin.x: progressBar.width / 2
+                                                    xScale: LanguageScope.rtl ? -1 : 1
+                                                }
+                                            }
+                                        }
                                     }
                                 }
                             }

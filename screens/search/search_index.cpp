@@ -167,8 +167,10 @@ public:
             const QString parts = QChar::decomposition(cp);
             for (qsizetype i = 0; i < parts.size(); ++i) {
                 char32_t part = parts.at(i).unicode();
-                if (parts.at(i).isHighSurrogate() && i + 1 < parts.size() && parts.at(i + 1).isLowSurrogate())
-                    part = QChar::surrogateToUcs4(parts.at(i), parts.at(++i));
+                if (parts.at(i).isHighSurrogate() && i + 1 < parts.size() && parts.at(i + 1).isLowSurrogate()) {
+                    part = QChar::surrogateToUcs4(parts.at(i), parts.at(i + 1));
+                    ++i;
+                }
                 add(part);
             }
             return;

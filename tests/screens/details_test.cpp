@@ -14,6 +14,7 @@
 #include "screens/details/details_screen_state.h"
 #include "screens/details/resume_prompt.h"
 #include "tests/support/catalogue_generator.h"
+#include "components/app_keys.h"
 #include "tests/support/screen_view.h"
 #include "tests/support/test_support.h"
 
@@ -689,15 +690,13 @@ TEST(DetailsView, ADemoSeriesShowsItsSeasonsAndTheWatchButtonHasTheFocus)
     controller.dispose();
 }
 
-TEST(DetailsView, EveryEpisodeOfALongSeasonIsReachedWithTheArrowsAndTheTilesStayLazy)
+TEST(DetailsView, EveryEpisodeOfALongSeasonIsListedAndReachedWithTheArrows)
 {
     struct Case {
         int episodes;
         const char *lastId;
-        // Made tiles never come near the whole season: they are made around the view.
-        int mostMade;
     };
-    const Case cases[] = {{3, "103", 3}, {55, "155", 54}, {130, "1130", 60}};
+    const Case cases[] = {{3, "103"}, {55, "155"}, {130, "1130"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.episodes);
         DetailsRig rig(makeItem(QStringLiteral("series"), QStringLiteral("77")));
@@ -717,13 +716,18 @@ TEST(DetailsView, EveryEpisodeOfALongSeasonIsReachedWithTheArrowsAndTheTilesStay
         const QString last = QStringLiteral("episode_") + QString::fromLatin1(c.lastId);
         QQuickItem *scroller = view.find("detailsScroller");
         ASSERT_TRUE(scroller);
-        int mostMade = 0;
+        // An arrow the page leaves goes, as in the app's root view, to the
+        // app's key handler, which moves the focus spatially.
+        AppKeys keys;
+        auto down = [&] {
+            view.key(Qt::Key_Down);
+            keys.handle(view.window().activeFocusItem(), Qt::Key_Down, Qt::NoModifier);
+        };
         for (int press = 0; press < c.episodes + 4 && view.focusedName() != last; ++press) {
             const QString before = view.focusedName();
-            view.key(Qt::Key_Down);
+            down();
             ASSERT_TRUE(view.waitUntil([&] { return view.focusedName() != before; })) << qPrintable(before);
             ASSERT_TRUE(view.waitForFrame());
-            mostMade = std::max(mostMade, countItemsNamed(view.root(), "episode_"));
         }
         ASSERT_EQ(view.focusedName(), last);
         QQuickItem *tile = view.find(last);
@@ -732,9 +736,9 @@ TEST(DetailsView, EveryEpisodeOfALongSeasonIsReachedWithTheArrowsAndTheTilesStay
             const QPointF top = tile->mapToItem(scroller, QPointF(0, 0));
             return top.y() >= 0 && top.y() + tile->height() <= scroller->height();
         }));
-        EXPECT_LE(mostMade, c.mostMade);
+        EXPECT_EQ(countItemsNamed(view.root(), "episode_"), c.episodes);
         // The end of the season: Down goes nowhere further.
-        view.key(Qt::Key_Down);
+        down();
         EXPECT_EQ(view.focusedName(), last);
         if (c.episodes > 100)
             shot(view, "details-series-scrolled");

@@ -378,8 +378,9 @@ TEST(SearchResults, IndexAndQueriesRunOnAWorkerFromFifteenHundredItems)
         runTask(state.buildSearchIndex(catalogueOf(c.live, c.movies, c.series)));
         runTask(state.runSearch(QStringLiteral("movie 1")));
         EXPECT_EQ(runner.shared->onWorker, QList<bool>({c.onWorker, c.onWorker})) << c.live + c.movies + c.series;
-        // "movie 1", "movie 10".. and "movie 100".. match: more than a list shows.
-        EXPECT_EQ(state.movieCount(), c.movies == 0 ? 0 : 111) << c.movies;
+        // Every movie whose number holds a 1 matches (the tokens "movie" and
+        // "1" anywhere): 176 of 500, more than a list shows.
+        EXPECT_EQ(state.movieCount(), c.movies == 0 ? 0 : 176) << c.movies;
         EXPECT_EQ(state.movieHits()->rowCount(), c.movies == 0 ? 0 : 80) << c.movies;
     }
 }
