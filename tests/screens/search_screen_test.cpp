@@ -497,12 +497,14 @@ TEST(SearchScreen, ALargeCatalogueIsIndexedAndSearchedOffTheGuiThread)
     ASSERT_TRUE(view.waitUntil([&] { return results->query() == u"creme tele"; }, 5000));
     tick.stop();
     // "Télé Crème n" and "Crème Télé n" (n = 23, 32, 123, 132, ...): token
-    // order does not count; 80 of each list at most, in catalogue order.
-    EXPECT_EQ(results->liveCount(), 80);
-    EXPECT_EQ(results->movieCount(), 80);
-    EXPECT_EQ(results->seriesCount(), 80);
-    EXPECT_EQ(results->hits().live.first().name, QStringLiteral("Télé Crème 23"));
-    EXPECT_EQ(results->hits().live.at(1).name, QStringLiteral("Crème Télé 32"));
+    // order does not count. Every match is counted; 80 of each list are
+    // listed, the titles that start with the query first.
+    EXPECT_EQ(results->liveCount(), 900);
+    EXPECT_EQ(results->movieCount(), 3000);
+    EXPECT_EQ(results->seriesCount(), 400);
+    EXPECT_EQ(results->hits().live.size(), 80);
+    EXPECT_EQ(results->hits().live.first().name, QStringLiteral("Crème Télé 32"));
+    EXPECT_EQ(results->hits().live.at(1).name, QStringLiteral("Crème Télé 132"));
     std::printf("longest GUI-thread stall: %lld ms while 215,000 items were indexed, %lld ms while searching\n",
                 duringBuild, longest);
     const QString out = qEnvironmentVariable("TARVELION_SCREENSHOT_DIR");

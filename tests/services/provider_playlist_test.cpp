@@ -377,7 +377,7 @@ TEST_F(PlaylistSwitch, TheCurrentPlaylistStaysInUseUntilTheNewOneHasLoaded)
         const char *what;
         const char *playlist;
         FakeReply reply;
-        const char *nameAfter;
+        const char *nameAfter; // null: the new catalogue does not load, the switch fails
     };
     const Case cases[] = {
         {"empty 200 body", "p2", FakeReply::text(""), "Two"},
@@ -385,7 +385,9 @@ TEST_F(PlaylistSwitch, TheCurrentPlaylistStaysInUseUntilTheNewOneHasLoaded)
         {"a reply carrying only a pass", "p2", FakeReply::json(R"({"pass":"p7","title":"Seven"})"), "Two"},
         {"a reply with both and a name", "p2",
          FakeReply::json(R"({"username":"u1","password":"p1","name":"Named","title":"no"})"), "Two"},
-        {"a playlist without credentials", "p3", FakeReply::json("{}"), "Bare"},
+        // The provider refuses a playlist without credentials: the current
+        // playlist stays, whole.
+        {"a playlist without credentials", "p3", FakeReply::json("{}"), nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -402,14 +404,20 @@ TEST_F(PlaylistSwitch, TheCurrentPlaylistStaysInUseUntilTheNewOneHasLoaded)
 
         const std::optional<std::string> failure =
             backend_test::errorOf(controller->switchPlaylist(playlist(QString::fromUtf8(c.playlist))));
-        EXPECT_FALSE(failure.has_value()) << *failure;
+        EXPECT_EQ(failure.has_value(), c.nameAfter == nullptr) << failure.value_or("");
         ASSERT_TRUE(statusAtReload.has_value());
         EXPECT_EQ(statusAtReload->username, before.username);
         EXPECT_EQ(statusAtReload->password, before.password);
         EXPECT_EQ(statusAtReload->playlistName, before.playlistName);
         EXPECT_EQ(liveAtReload, std::optional<qsizetype>(liveBefore)) << "the catalogue was emptied during the switch";
-        EXPECT_EQ(controller->settings()->playlist(), QString::fromUtf8(c.playlist));
-        EXPECT_EQ(controller->deviceStatus().playlistName, QString::fromUtf8(c.nameAfter));
+        if (c.nameAfter) {
+            EXPECT_EQ(controller->settings()->playlist(), QString::fromUtf8(c.playlist));
+            EXPECT_EQ(controller->deviceStatus().playlistName, QString::fromUtf8(c.nameAfter));
+        } else {
+            EXPECT_TRUE(controller->settings()->playlist().isEmpty());
+            EXPECT_EQ(controller->deviceStatus().playlistName, before.playlistName);
+            EXPECT_EQ(controller->liveItems().size(), liveBefore);
+        }
     }
 }
 
