@@ -132,9 +132,12 @@ public:
     // titles and the guide queue and cache; the radios and playlists stay.
     // Does not notify.
     void clearCatalogue();
-    // Stops playback, empties the catalogue, selects the playlist at the
-    // backend, stores it and reloads; after a failure reloads the stored
-    // playlist and rethrows.
+    // Stops playback, selects the playlist at the backend and loads its
+    // account and catalogue aside; only when all of it has arrived is the
+    // choice stored and everything swapped at once, and its first channel
+    // started. Until then the current playlist's status and catalogue stay
+    // in use; after any failure they are still there (and what was playing
+    // plays again), and the failure is rethrown.
     QCoro::Task<void> switchPlaylist(DevicePlaylist playlist);
     // Registers again and re-reads the status and playlists; never fails.
     QCoro::Task<void> refreshDeviceAccount();

@@ -2,8 +2,9 @@
 // and normalised into the compact buffers, as the search worker does it) and
 // the time of each of 200 queries typed as users type them (prefixes growing
 // letter by letter, accented and Arabic words, several tokens, queries with no
-// hit that scan every list). Each query's positions are checked against the
-// plain text matcher over the same haystacks. Also the work left on the GUI
+// hit that scan every list). Every query counts all its matches and ranks
+// the listed ones; its positions and counts are checked against the plain
+// text matcher over the same haystacks and titles. Also the work left on the GUI
 // thread per query (positions to items and the hit models' rows).
 //
 // Usage: search [live movies series] [runs]
@@ -50,12 +51,13 @@ Catalogue parse(const GeneratedCatalogue &g)
     return c;
 }
 
-// Gives every fifth title an accented or Arabic word, as mixed provider
-// lists have them.
+// Gives every fifth title an accented, Arabic, Cyrillic, Greek, Japanese or
+// full-width word, as mixed provider lists have them.
 StreamItemList withMixedScripts(const StreamItemList &list)
 {
     static const char *const words[] = {"Crème", "Brûlée", "Straße", "Ærø", "Łódź", "Télé", "Çocuk", "Niño",
-                                        "مُسَلْسَل", "أفلام", "الجزيرة", "مــباشر", "İstanbul", "Noël", "São", "Ñandú"};
+                                        "مُسَلْسَل", "أفلام", "الجزيرة", "مــباشر", "İstanbul", "Noël", "São", "Ñandú",
+                                        "Москва", "東京", "ＢＢＣ", "Αθήνα"};
     QList<StreamItem> items = list.toList();
     for (qsizetype i = 0; i < items.size(); i += 5)
         items[i].name += QStringLiteral(" ") + QString::fromUtf8(words[(i / 5) % std::size(words)]);
@@ -66,7 +68,7 @@ StreamItemList withMixedScripts(const StreamItemList &list)
 QStringList userQueries()
 {
     const char *const typed[] = {
-        "news", "sport", "crème", "creme brulee", "stras", "aero", "tele", "cinema 4k", "uk news", "fhd",
+        "news", "москва", "東京", "bbc", "sport", "crème", "creme brulee", "stras", "aero", "tele", "cinema 4k", "uk news", "fhd",
         "silent river", "midnight", "golden empire", "hd 2019", "المباشر", "مسلسل", "أفلام", "الجزيرة",
         "istanbul", "noel", "kids", "documentary", "fr tele", "de sport hd", "family drama", "iron code",
         "zzqx", "xylophone quartz", "qqqqqq", "nothing here at all", "lost", "lost kingdom", "music 12",
@@ -157,6 +159,8 @@ int main(int argc, char **argv)
     const QStringList refLive = normalizeHaystacks({searchHaystack(c.live, c.liveCats), {}, {}}).live;
     const QStringList refMovies = normalizeHaystacks({searchHaystack(c.movies, c.vodCats), {}, {}}).live;
     const QStringList refSeries = normalizeHaystacks({searchHaystack(c.series, c.seriesCats), {}, {}}).live;
+    const SearchHaystacks titles =
+        normalizeHaystacks({searchTitles(c.live), searchTitles(c.movies), searchTitles(c.series)});
     SearchIndex index{c.live, c.movies, c.series, std::make_shared<SearchHaystackBuffers>(buffers)};
     StreamItemListModel liveModel(CatalogueKind::live), movieModel(CatalogueKind::movie),
         seriesModel(CatalogueKind::series);
@@ -178,22 +182,23 @@ int main(int argc, char **argv)
             const SearchPositions positions = searchWorker(message.q, *message.haystacks);
             const double ms = double(t.nsecsElapsed()) / 1e6;
             queryMs.push_back(ms);
-            const bool none = positions.live.isEmpty() && positions.movies.isEmpty() && positions.series.isEmpty();
+            const bool none = positions.live.total == 0 && positions.movies.total == 0 && positions.series.total == 0;
             if (none)
                 noHitMs.push_back(ms);
 
             t.start();
             const SearchHits hits = hitsFromIndices(index, positions);
-            liveHits.setRows(std::vector<int>(positions.live.begin(), positions.live.end()));
-            movieHits.setRows(std::vector<int>(positions.movies.begin(), positions.movies.end()));
-            seriesHits.setRows(std::vector<int>(positions.series.begin(), positions.series.end()));
+            for (auto [model, matches] : {std::pair{&liveHits, &positions.live}, std::pair{&movieHits, &positions.movies},
+                                          std::pair{&seriesHits, &positions.series}})
+                model->setRows(std::vector<int>(matches->positions.begin(), matches->positions.end()));
             guiMs.push_back(double(t.nsecsElapsed()) / 1e6);
 
             if (r == 0) {
                 withHits += hits.total() > 0 ? 1 : 0;
                 t.start();
                 const QString nq = normalizeSearchText(q);
-                const SearchPositions ref{matchScope(refLive, nq), matchScope(refMovies, nq), matchScope(refSeries, nq)};
+                const SearchPositions ref{matchScope(refLive, titles.live, nq), matchScope(refMovies, titles.movies, nq),
+                                         matchScope(refSeries, titles.series, nq)};
                 refMs.push_back(double(t.nsecsElapsed()) / 1e6);
                 if (!(ref == positions)) {
                     ++mismatches;

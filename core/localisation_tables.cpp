@@ -63,6 +63,7 @@ const MainRow kMainRows[] = {
 {"player_engine", {"Player engine", "محرك التشغيل", "Moteur de lecture", "Motor de reproducción", "Wiedergabe-Engine", "Oynatıcı motoru", "Motore di riproduzione", "Mecanismo do player"}},
 {"playlist_name", {"Playlist name", "اسم قائمة التشغيل", "Nom de la playlist", "Nombre de la lista", "Name der Playlist", "Oynatma listesi adı", "Nome della playlist", "Nome da lista"}},
 {"playlist_switched", {"Playlist switched", "تم تبديل قائمة التشغيل", "Playlist changée", "Lista cambiada", "Playlist gewechselt", "Oynatma listesi değiştirildi", "Playlist cambiata", "Lista trocada"}},
+{"playlist_switch_failed", {"Could not switch the playlist: the current one is kept", "تعذّر تبديل قائمة التشغيل: تم الإبقاء على القائمة الحالية", "Impossible de changer de playlist : l'actuelle est conservée", "No se pudo cambiar la lista: se mantiene la actual", "Playlist konnte nicht gewechselt werden: die aktuelle bleibt", "Oynatma listesi değiştirilemedi: mevcut liste korunuyor", "Impossibile cambiare playlist: resta quella attuale", "Não foi possível trocar a lista: a atual foi mantida"}},
 {"power", {"Power", "الطاقة", "Alimentation", "Encendido", "Ein/Aus", "Güç", "Accensione", "Energia"}},
 {"protected_playlist", {"Protected playlist", "قائمة تشغيل محمية", "Playlist protégée", "Lista protegida", "Geschützte Playlist", "Korumalı oynatma listesi", "Playlist protetta", "Lista protegida"}},
 {"radios", {"Radios", "الإذاعات", "Radios", "Radios", "Radiosender", "Radyolar", "Radio", "Rádios"}},

@@ -51,6 +51,16 @@ bool isValidPin(const QString &text)
     return true;
 }
 
+QString accountPinForm(const QString &pin)
+{
+    QString form = pin;
+    if (form.size() < 4)
+        form.prepend(QString(4 - form.size(), QLatin1Char('0')));
+    return form.left(4);
+}
+
+bool canTypeAccountPin(const QString &pin) { return isValidPin(accountPinForm(pin)); }
+
 QString hashParentalPinWithSalt(const QString &pin, const QString &salt)
 {
     const QString s = salt + QLatin1Char('|') + normalizePin(pin);

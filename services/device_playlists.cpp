@@ -1,6 +1,8 @@
 #include "services/device_playlists.h"
 
+#include "core/app_log.h"
 #include "core/build_settings.h"
+#include "core/pin_hash.h"
 #include "services/api_client.h"
 #include "services/device_api.h"
 #include "services/origin_manager.h"
@@ -24,6 +26,31 @@ bool anyLooseTrue(JsonView object, std::initializer_list<std::string_view> keys)
     return false;
 }
 
+// The playlist's PIN: its "pin"; without one its provider password; without
+// either the build's default PIN. A password that the pad cannot type (after
+// the padding to four and the cut, anything but four numerals) would keep
+// the playlist shut for good, so the default PIN stands for it.
+QString playlistPin(JsonView o, const QString &id)
+{
+    const QString defaultPin = BuildSettings::current().defaultPin;
+    const JsonView pin = pick(o, {"pin"});
+    if (!pin.isMissing())
+        return pin.toText();
+    const JsonView password = pick(o, {"password"});
+    if (password.isMissing())
+        return defaultPin;
+    const QString text = password.toText();
+    // An empty one is no PIN: the device key is asked for instead.
+    if (text.isEmpty() || canTypeAccountPin(text))
+        return text;
+    // Never the password itself: only that it could not serve.
+    AppLog::instance().warn(QStringLiteral("playlist"),
+                            QStringLiteral("playlist %1 has no PIN and its password cannot be typed on the PIN pad; "
+                                           "the default PIN stands for it")
+                                .arg(id));
+    return defaultPin;
+}
+
 DevicePlaylist parsePlaylist(JsonView o)
 {
     DevicePlaylist p;
@@ -35,7 +62,7 @@ DevicePlaylist parsePlaylist(JsonView o)
         p.title = title.toText().isEmpty() ? p.id : title.toText().toUpper();
     p.active = anyLooseTrue(o, {"is_active", "is_primary"});
     p.isProtected = anyLooseTrue(o, {"locked", "password_protect", "need_pin"});
-    p.pin = pickText(o, {"pin", "password"}, QStringLiteral("8142"));
+    p.pin = playlistPin(o, p.id);
     p.host = playlistHost(o);
     p.username = pickText(o, {"username", "user"});
     p.password = pickText(o, {"password", "pass"});

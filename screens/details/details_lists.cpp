@@ -63,13 +63,12 @@ EpisodeTileModel::EpisodeTileModel(ProgressOf progressOf, QObject *parent)
 
 void EpisodeTileModel::setEpisodes(const QList<EpisodeInfo> &episodes)
 {
-    const QList<EpisodeInfo> shown = episodes.mid(0, maxTiles);
-    if (shown == m_episodes) {
+    if (episodes == m_episodes) {
         refreshProgress();
         return;
     }
     beginResetModel();
-    m_episodes = shown;
+    m_episodes = episodes;
     m_progress.clear();
     for (const EpisodeInfo &episode : std::as_const(m_episodes))
         m_progress.append(m_progressOf ? m_progressOf(episode.id) : 0.0);

@@ -41,15 +41,13 @@ class EpisodeTileModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the details screen")
 public:
-    // At most this many tiles are listed for one season.
-    static constexpr int maxTiles = 40;
     enum Role { EpisodeIdRole = Qt::UserRole + 1, LabelRole, DurationRole, ProgressRole };
     // The watch progress of an episode id (0..1).
     using ProgressOf = std::function<double(const QString &episodeId)>;
 
     explicit EpisodeTileModel(ProgressOf progressOf, QObject *parent = nullptr);
 
-    // The first 40 episodes of the season (none: no tiles).
+    // Every episode of the season (none: no tiles).
     void setEpisodes(const QList<EpisodeInfo> &episodes);
     // Reads every tile's progress again; only changed rows are reported.
     void refreshProgress();

@@ -270,9 +270,11 @@ FocusScope {
                         label: LanguageScope.texts.tr("change_pin")
                         onPressed: settingsModel.changePin(dialog)
                     }
+                    // Names the PIN the pad of the button above expects.
                     AppText {
+                        objectName: "pinNote"
                         width: parent.width
-                        text: LanguageScope.texts.tr("default_pin")
+                        text: LanguageScope.texts.tr("default_pin", { "pin": settingsModel.accountPin })
                         color: FixedColours.secondaryText
                         font.pixelSize: 13
                     }

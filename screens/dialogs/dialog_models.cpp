@@ -10,18 +10,18 @@
 #include "services/device_identity.h"
 #include "services/upload_site.h"
 
+#include <algorithm>
+
 // ---- diagnostics ----
 
 DiagnosticsLogModel::DiagnosticsLogModel(QObject *parent) : QAbstractListModel(parent)
 {
     reload();
-    connect(&AppLog::instance(), &AppLog::changed, this, &DiagnosticsLogModel::reload);
+    connect(&AppLog::instance(), &AppLog::changed, this, &DiagnosticsLogModel::follow);
 }
 
 void DiagnosticsLogModel::reload()
 {
-    // At most 500 short lines: a reset costs less than working out what an
-    // add that also dropped the oldest line moved.
     beginResetModel();
     m_lines.clear();
     m_levels.clear();
@@ -31,6 +31,53 @@ void DiagnosticsLogModel::reload()
     }
     endResetModel();
     emit countChanged();
+}
+
+void DiagnosticsLogModel::follow()
+{
+    // The log only appends (dropping its oldest lines beyond its capacity)
+    // or empties. Rows are removed at the top and inserted at the bottom as
+    // it did, never reset, so a view reading the middle of the log stays
+    // where it is while lines are logged.
+    const QList<LogEntry> entries = AppLog::instance().entries();
+    const int now = int(entries.size());
+    const int before = int(m_lines.size());
+    if (now == 0) {
+        if (before == 0)
+            return;
+        beginRemoveRows({}, 0, before - 1);
+        m_lines.clear();
+        m_levels.clear();
+        endRemoveRows();
+        emit countChanged();
+        return;
+    }
+    // How many of our oldest rows the log has dropped: the fewest that make
+    // our remaining rows the start of the log (at worst all of them).
+    int dropped = std::max(0, before - now);
+    for (; dropped < before; ++dropped) {
+        const int kept = before - dropped;
+        if (m_lines.at(dropped) == entries.at(0).format()
+            && m_lines.at(before - 1) == entries.at(kept - 1).format())
+            break;
+    }
+    if (dropped > 0) {
+        beginRemoveRows({}, 0, dropped - 1);
+        m_lines.remove(0, dropped);
+        m_levels.remove(0, dropped);
+        endRemoveRows();
+    }
+    const int kept = int(m_lines.size());
+    if (now > kept) {
+        beginInsertRows({}, kept, now - 1);
+        for (int i = kept; i < now; ++i) {
+            m_lines << entries.at(i).format();
+            m_levels << diagLevelName(entries.at(i).level);
+        }
+        endInsertRows();
+    }
+    if (now != before)
+        emit countChanged();
 }
 
 int DiagnosticsLogModel::rowCount(const QModelIndex &parent) const

@@ -13,7 +13,9 @@ class AppSettings;
 Q_MOC_INCLUDE("app/app_controller.h")
 Q_MOC_INCLUDE("core/app_settings.h")
 
-// The diagnostic log, oldest first, following every add and clear.
+// The diagnostic log, oldest first, following every add and clear: an add
+// inserts its row at the end (and removes the oldest beyond the log's
+// capacity), a clear removes the rows; no reset, so a reader keeps its place.
 class DiagnosticsLogModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -37,6 +39,7 @@ signals:
 
 private:
     void reload();
+    void follow();
     QStringList m_lines;
     QStringList m_levels;
 };

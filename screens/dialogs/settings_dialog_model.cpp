@@ -6,15 +6,22 @@
 #include "core/guarded_task.h"
 #include "screens/dialogs/dialog_texts.h"
 #include "screens/dialogs/dialog_flows.h"
+#include "screens/parental/pin_flows.h"
 
 void SettingsDialogModel::setController(AppController *controller)
 {
     if (controller == m_controller)
         return;
     disconnect(m_settingsConnection);
+    disconnect(m_controllerConnection);
     m_controller = controller;
     if (AppSettings *s = settings())
         m_settingsConnection = connect(s, &AppSettings::changed, this, &SettingsDialogModel::changed);
+    // The device status (and with it the account PIN) changes with a refresh.
+    if (controller)
+        m_controllerConnection =
+            connect(controller, &AppController::changed, this, &SettingsDialogModel::followAccountPin);
+    followAccountPin();
     emit controllerChanged();
     emit changed();
 }
@@ -46,6 +53,16 @@ QString SettingsDialogModel::codecKey() const
 {
     const AppSettings *s = settings();
     return codecLabelKey(s ? s->codec() : QString());
+}
+
+void SettingsDialogModel::followAccountPin()
+{
+    const QString pin =
+        m_controller ? expectedPlaylistPin(std::nullopt, m_controller->deviceStatus().deviceKey) : QString();
+    if (pin == m_accountPin)
+        return;
+    m_accountPin = pin;
+    emit accountPinChanged();
 }
 
 namespace {

@@ -23,6 +23,9 @@ class SettingsDialogModel : public QObject {
     Q_PROPERTY(QString categorySortKey READ categorySortKey NOTIFY changed)
     Q_PROPERTY(QString listSortKey READ listSortKey NOTIFY changed)
     Q_PROPERTY(QString codecKey READ codecKey NOTIFY changed)
+    // The PIN the change-PIN button's pad expects (the account PIN), which
+    // the note under the button names.
+    Q_PROPERTY(QString accountPin READ accountPin NOTIFY accountPinChanged)
 
 public:
     using QObject::QObject;
@@ -35,6 +38,7 @@ public:
     QString categorySortKey() const;
     QString listSortKey() const;
     QString codecKey() const;
+    const QString &accountPin() const { return m_accountPin; }
 
     Q_INVOKABLE void chooseTheme(const QString &name);
     Q_INVOKABLE void chooseLayout(const QString &name);
@@ -55,8 +59,12 @@ public:
 signals:
     void controllerChanged();
     void changed();
+    void accountPinChanged();
 
 private:
     QPointer<AppController> m_controller;
     QMetaObject::Connection m_settingsConnection;
+    QMetaObject::Connection m_controllerConnection;
+    QString m_accountPin;
+    void followAccountPin();
 };

@@ -3,6 +3,7 @@
 #include "components/dialog_host.h"
 #include "components/toast_host.h"
 #include "app/app_controller.h"
+#include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/build_settings.h"
 #include "core/localisation_scope.h"
@@ -227,10 +228,12 @@ QCoro::Task<bool> confirmItemAccess(QObject *context, AppController *controller,
 
 QString expectedPlaylistPin(const std::optional<DevicePlaylist> &playlist, const QString &deviceKey)
 {
-    QString pin = playlist && !playlist->pin.isEmpty() ? playlist->pin : deviceKey;
-    if (pin.size() < 4)
-        pin.prepend(QString(4 - pin.size(), QLatin1Char('0')));
-    return pin.left(4);
+    if (playlist && !playlist->pin.isEmpty())
+        return accountPinForm(playlist->pin);
+    // The device key stands in for a missing PIN; one the pad cannot type
+    // would keep the prompt shut for good, so the default PIN stands in
+    // for it in turn.
+    return canTypeAccountPin(deviceKey) ? accountPinForm(deviceKey) : BuildSettings::current().defaultPin;
 }
 
 QCoro::Task<bool> promptPlaylistPin(QObject *context, AppController *controller, std::optional<DevicePlaylist> playlist,
@@ -240,7 +243,11 @@ QCoro::Task<bool> promptPlaylistPin(QObject *context, AppController *controller,
     QPointer<AppController> ctl = controller;
     if (gone(ctx, ctl))
         co_return false;
-    const QString expected = expectedPlaylistPin(playlist, ctl->deviceStatus().deviceKey);
+    const QString deviceKey = ctl->deviceStatus().deviceKey;
+    const QString expected = expectedPlaylistPin(playlist, deviceKey);
+    if ((!playlist || playlist->pin.isEmpty()) && !canTypeAccountPin(deviceKey))
+        AppLog::instance().warn(QStringLiteral("pin"), QStringLiteral("the device key cannot be typed on the PIN pad; "
+                                                                      "the default PIN stands for it"));
     QString title;
     if (mode == PinMode::changePin)
         title = tr(ctx, QStringLiteral("change_pin"));

@@ -66,11 +66,12 @@ QCoro::Task<void> changeParentalPin(QObject *context, AppController *controller)
 // its category until the app exits or parental control is switched off.
 QCoro::Task<bool> confirmItemAccess(QObject *context, AppController *controller, StreamItem item);
 // The account or playlist PIN: the playlist's own PIN, else the device key,
-// padded with "0" in front to four characters and cut to four.
+// padded with "0" in front to four characters and cut to four; the build's
+// default PIN instead of a device key the pad cannot type (logged).
 QCoro::Task<bool> promptPlaylistPin(QObject *context, AppController *controller,
                                     std::optional<DevicePlaylist> playlist = std::nullopt,
                                     PinMode mode = PinMode::playlist);
-// The PIN the account prompt expects.
+// The PIN the account prompt expects (always four numerals).
 QString expectedPlaylistPin(const std::optional<DevicePlaylist> &playlist, const QString &deviceKey);
 // The access check, then the parental dialog.
 QCoro::Task<void> openParentalSettings(QObject *context, AppController *controller);

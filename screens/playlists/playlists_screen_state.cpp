@@ -179,8 +179,8 @@ QCoro::Task<void> switchTo(QPointer<PlaylistsScreenState> self, QPointer<AppCont
         co_await std::move(running);
         switched = true;
     } catch (...) {
-        // The controller has already reloaded what is stored; the page only
-        // becomes usable again, without a message.
+        // The current playlist is still in use, with everything it had; the
+        // page becomes usable again and says the switch did not happen.
     }
     if (!self)
         co_return;
@@ -188,6 +188,8 @@ QCoro::Task<void> switchTo(QPointer<PlaylistsScreenState> self, QPointer<AppCont
     if (switched) {
         showToast(self, tr(self, QStringLiteral("playlist_switched")));
         self->close();
+    } else {
+        showToast(self, tr(self, QStringLiteral("playlist_switch_failed")));
     }
 }
 

@@ -29,16 +29,18 @@ StreamItemFilterModel *SearchAllModel::hitsOf(int scope) const
     return nullptr;
 }
 
-void SearchAllModel::rebuild()
+void SearchAllModel::rebuild(const std::array<int, 3> &matchCounts)
 {
     beginResetModel();
     m_rows.clear();
-    for (SearchScope scope : {SearchScope::live, SearchScope::movie, SearchScope::series}) {
+    const SearchScope kinds[] = {SearchScope::live, SearchScope::movie, SearchScope::series};
+    for (size_t k = 0; k < 3; ++k) {
+        const SearchScope scope = kinds[k];
         StreamItemFilterModel *hits = hitsOf(int(scope));
         const int n = hits ? hits->rowCount() : 0;
         if (n == 0)
             continue;
-        m_rows.push_back({Kind::header, int(scope), 0, n});
+        m_rows.push_back({Kind::header, int(scope), 0, std::max(n, matchCounts[k])});
         const int step = scope == SearchScope::live ? 1 : kColumns;
         for (int first = 0; first < n; first += step)
             m_rows.push_back({scope == SearchScope::live ? Kind::live : Kind::posters, int(scope), first,

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -25,8 +26,9 @@ public:
     explicit SearchAllModel(StreamItemFilterModel *live, StreamItemFilterModel *movies, StreamItemFilterModel *series,
                             QObject *parent = nullptr);
 
-    // Lays the rows out again from the hit models' counts.
-    void rebuild();
+    // Lays the rows out again from the hit models' rows; a kind's header
+    // counts all its matches (live, movies, series), listed or not.
+    void rebuild(const std::array<int, 3> &matchCounts);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -39,7 +41,7 @@ private:
         Kind kind;
         int scope;  // Enums::SearchScope of the kind
         int first;  // the first hit row it shows
-        int count;  // header: the kind's hits; live: 1; posters: up to four
+        int count;  // header: the kind's matches; live: 1; posters: up to four
     };
     StreamItemFilterModel *hitsOf(int scope) const;
     QVariantMap itemAt(StreamItemFilterModel *model, int row) const;

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <thread>
 
@@ -20,12 +21,20 @@ QHash<QString, QString> categoryNames(const QList<Category> &categories)
     return names;
 }
 
-// The haystack of one row into `out` (reused across rows: no allocation per row).
-void haystackOf(const StreamItemList &items, qsizetype row, const QHash<QString, QString> &names, QString &out)
+// The text of one field of a row.
+QString fieldText(const StreamItemList &items, qsizetype row, StreamField field)
+{
+    const QUtf8StringView v = items.utf8(row, field);
+    return v.isEmpty() ? QString() : QString::fromUtf8(v.data(), v.size());
+}
+
+// What follows the name in the haystack of one row (year, genre, number and
+// category name, joined by blanks) into `out`, reused across rows.
+void haystackTail(const StreamItemList &items, qsizetype row, const QHash<QString, QString> &names, QString &out)
 {
     out.clear();
     const QChar blank(u' ');
-    for (StreamField f : {StreamField::name, StreamField::year, StreamField::genre, StreamField::num}) {
+    for (StreamField f : {StreamField::year, StreamField::genre, StreamField::num}) {
         const QUtf8StringView v = items.utf8(row, f);
         if (!v.isEmpty())
             out += QString::fromUtf8(v.data(), v.size());
@@ -43,22 +52,27 @@ QStringList searchHaystack(const StreamItemList &items, const QList<Category> &c
     const QHash<QString, QString> names = categoryNames(categories);
     QStringList out;
     out.reserve(items.size());
-    QString text;
+    QString tail;
     for (qsizetype row = 0; row < items.size(); ++row) {
-        haystackOf(items, row, names, text);
-        out.push_back(QString(text.constData(), text.size()));
+        haystackTail(items, row, names, tail);
+        out.push_back(fieldText(items, row, StreamField::name) + u' ' + tail);
     }
+    return out;
+}
+
+QStringList searchTitles(const StreamItemList &items)
+{
+    QStringList out;
+    out.reserve(items.size());
+    for (qsizetype row = 0; row < items.size(); ++row)
+        out.push_back(fieldText(items, row, StreamField::name));
     return out;
 }
 
 namespace {
 
-bool isDropped(char32_t cp)
-{
-    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || cp == 0x0640;
-}
-
-// The folding of accented Latin letters; nullptr for a code point copied as is.
+// The Latin folding table: letters that no decomposition takes apart (æ, ß,
+// ø, ı) and the accented letters it names; nullptr for any other code point.
 const char *folded(char32_t cp)
 {
     switch (cp) {
@@ -81,10 +95,112 @@ const char *folded(char32_t cp)
     }
 }
 
-bool isKept(char16_t unit)
+constexpr char32_t kTatweel = 0x0640;
+constexpr char32_t kBareAlef = 0x0627;
+
+// Alef forms without a decomposition to the bare alef (wasla, wavy hamzas,
+// high hamza). Madda and hamza above or below decompose to it by themselves.
+bool isOtherAlef(char32_t cp) { return cp == 0x0671 || cp == 0x0672 || cp == 0x0673 || cp == 0x0675; }
+
+bool isHangulSyllable(char32_t cp) { return cp >= 0xAC00 && cp <= 0xD7A3; }
+
+bool isMark(char32_t cp)
 {
-    return (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9') || (unit >= 0x0600 && unit <= 0x06FF);
+    switch (QChar::category(cp)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
 }
+
+bool isWordChar(char32_t cp)
+{
+    switch (QChar::category(cp)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Builds the normalised text: word characters are appended, anything else
+// leaves one pending blank between words.
+class Folder {
+public:
+    explicit Folder(qsizetype size) { m_out.reserve(size); }
+
+    void add(char32_t cp)
+    {
+        if (cp < 0x80) {
+            // ASCII, most of any text: no table lookups.
+            if (cp >= 'A' && cp <= 'Z')
+                cp += 'a' - 'A';
+            if ((cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9'))
+                word(cp);
+            else
+                m_pendingBlank = true;
+            return;
+        }
+        if (cp == kTatweel || isMark(cp))
+            return; // inside a word, never a break
+        if (const char *r = folded(cp)) {
+            for (; *r; ++r)
+                word(char32_t(*r));
+            return;
+        }
+        if (isOtherAlef(cp)) {
+            word(kBareAlef);
+            return;
+        }
+        if (!isHangulSyllable(cp) && QChar::decompositionTag(cp) != QChar::NoDecomposition) {
+            // One level at a time: each part is folded again.
+            const QString parts = QChar::decomposition(cp);
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                char32_t part = parts.at(i).unicode();
+                if (parts.at(i).isHighSurrogate() && i + 1 < parts.size() && parts.at(i + 1).isLowSurrogate()) {
+                    part = QChar::surrogateToUcs4(parts.at(i), parts.at(i + 1));
+                    ++i;
+                }
+                add(part);
+            }
+            return;
+        }
+        const char32_t lower = QChar::toCaseFolded(QChar::toLower(cp));
+        if (isWordChar(lower))
+            word(lower);
+        else
+            m_pendingBlank = true;
+    }
+
+    QString take() { return std::move(m_out); }
+
+private:
+    void word(char32_t cp)
+    {
+        if (m_pendingBlank && !m_out.isEmpty())
+            m_out += u' ';
+        m_pendingBlank = false;
+        if (QChar::requiresSurrogates(cp)) {
+            m_out += QChar(QChar::highSurrogate(cp));
+            m_out += QChar(QChar::lowSurrogate(cp));
+        } else {
+            m_out += QChar(char16_t(cp));
+        }
+    }
+
+    QString m_out;
+    bool m_pendingBlank = false;
+};
 
 } // namespace
 
@@ -121,45 +237,19 @@ QString normalizeSearchText(const QString &text)
         return normalizeAscii(text);
 
     // QString::toLower is the Unicode mapping, the same under every locale
-    // (a Turkish locale must not change what "I" matches).
+    // (a Turkish locale must not change what "I" matches); it also turns
+    // "İ" into "i" and a combining dot, which is dropped below.
     const QString lower = text.toLower();
-
-    QString folded_;
-    folded_.reserve(lower.size());
+    Folder folder(lower.size());
     const qsizetype n = lower.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = lower.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && lower.at(i + 1).isLowSurrogate()) {
-            // Outside the BMP nothing is dropped or folded: copied whole.
-            folded_ += c;
-            folded_ += lower.at(++i);
-            continue;
-        }
-        const char32_t cp = c.unicode();
-        if (isDropped(cp))
-            continue;
-        if (const char *r = folded(cp))
-            folded_ += QLatin1String(r);
+        if (c.isHighSurrogate() && i + 1 < n && lower.at(i + 1).isLowSurrogate())
+            folder.add(QChar::surrogateToUcs4(c, lower.at(++i)));
         else
-            folded_ += c;
+            folder.add(c.unicode()); // a lone surrogate is no word character: a break
     }
-
-    // Runs of anything else (judged per UTF-16 unit) become one blank; the
-    // blanks themselves are such a run, so this also collapses white space.
-    QString out;
-    out.reserve(folded_.size());
-    bool pendingBlank = false;
-    for (const QChar c : std::as_const(folded_)) {
-        if (isKept(c.unicode())) {
-            if (pendingBlank && !out.isEmpty())
-                out += u' ';
-            pendingBlank = false;
-            out += c;
-        } else {
-            pendingBlank = true;
-        }
-    }
-    return out;
+    return folder.take();
 }
 
 SearchHaystacks normalizeHaystacks(SearchHaystacks input)
@@ -187,18 +277,53 @@ bool matchesAllTokens(const QString &haystack, const QString &normalizedQuery)
     return true;
 }
 
-QList<int> matchScope(const QStringList &haystacks, const QString &normalizedQuery)
+SearchRank searchRank(QStringView normalizedTitle, QStringView normalizedQuery)
 {
-    QList<int> out;
+    if (!normalizedTitle.startsWith(normalizedQuery))
+        return SearchRank::other;
+    return normalizedTitle.size() == normalizedQuery.size() ? SearchRank::wholeTitle : SearchRank::titlePrefix;
+}
+
+namespace {
+
+// The listed positions of one list: each rank keeps its first matches in
+// catalogue order; the best ranks fill the list first.
+class RankedPositions {
+public:
+    void add(SearchRank rank, int position)
+    {
+        QList<int> &group = m_groups[size_t(rank)];
+        if (group.size() < kSearchHitsPerList)
+            group.push_back(position);
+    }
+    QList<int> take()
+    {
+        QList<int> out = std::move(m_groups[0]);
+        for (size_t g = 1; g < m_groups.size() && out.size() < kSearchHitsPerList; ++g)
+            out += m_groups[g].mid(0, kSearchHitsPerList - out.size());
+        return out;
+    }
+
+private:
+    std::array<QList<int>, 3> m_groups;
+};
+
+} // namespace
+
+SearchMatches matchScope(const QStringList &haystacks, const QStringList &titles, const QString &normalizedQuery)
+{
+    SearchMatches out;
     if (normalizedQuery.isEmpty())
         return out;
+    RankedPositions ranked;
     for (qsizetype i = 0; i < haystacks.size(); ++i) {
         if (matchesAllTokens(haystacks.at(i), normalizedQuery)) {
-            out.push_back(int(i));
-            if (out.size() >= kSearchHitsPerList)
-                break;
+            ++out.total;
+            ranked.add(searchRank(i < titles.size() ? QStringView(titles.at(i)) : QStringView(), normalizedQuery),
+                       int(i));
         }
     }
+    out.positions = ranked.take();
     return out;
 }
 
@@ -208,12 +333,19 @@ namespace {
 void appendNormalized(const StreamItemList &items, qsizetype from, qsizetype to,
                       const QHash<QString, QString> &names, SearchHaystackBuffer &out)
 {
-    QString haystack;
-    haystack.reserve(256);
+    // The title and the rest are normalised apart (the blank between them
+    // is a break either way), so where the title ends is known.
+    QString tail;
+    tail.reserve(256);
     for (qsizetype row = from; row < to; ++row) {
-        haystackOf(items, row, names, haystack);
-        const QByteArray utf8 = normalizeSearchText(haystack).toUtf8();
-        out.text.append(utf8.constData(), size_t(utf8.size()));
+        const QByteArray title = normalizeSearchText(fieldText(items, row, StreamField::name)).toUtf8();
+        haystackTail(items, row, names, tail);
+        const QByteArray rest = normalizeSearchText(tail).toUtf8();
+        out.text.append(title.constData(), size_t(title.size()));
+        out.titleEnds.push_back(quint32(out.text.size()));
+        if (!title.isEmpty() && !rest.isEmpty())
+            out.text.push_back(' ');
+        out.text.append(rest.constData(), size_t(rest.size()));
         out.text.push_back('\n');
         out.starts.push_back(quint32(out.text.size()));
     }
@@ -235,6 +367,7 @@ SearchHaystackBuffer buildHaystackBuffer(const StreamItemList &items, const QLis
         const qsizetype to = n * (part + 1) / parts;
         pieces[size_t(part)].text.reserve(size_t(to - from) * 48);
         pieces[size_t(part)].starts.reserve(size_t(to - from) + 1);
+        pieces[size_t(part)].titleEnds.reserve(size_t(to - from));
         appendNormalized(items, from, to, names, pieces[size_t(part)]);
     };
     if (parts == 1) {
@@ -255,12 +388,15 @@ SearchHaystackBuffer buildHaystackBuffer(const StreamItemList &items, const QLis
         bytes += pieces[size_t(part)].text.size();
     out.text.reserve(bytes);
     out.starts.reserve(size_t(n) + 1);
+    out.titleEnds.reserve(size_t(n));
     for (int part = 1; part < parts; ++part) {
         const SearchHaystackBuffer &piece = pieces[size_t(part)];
         const quint32 base = quint32(out.text.size());
         out.text += piece.text;
         for (size_t i = 1; i < piece.starts.size(); ++i)
             out.starts.push_back(base + piece.starts[i]);
+        for (const quint32 end : piece.titleEnds)
+            out.titleEnds.push_back(base + end);
     }
     return out;
 }
@@ -278,14 +414,44 @@ const char *findIn(const char *from, const char *to, const std::string &needle)
 
 } // namespace
 
-QList<int> matchScope(const SearchHaystackBuffer &haystacks, const QString &normalizedQuery)
+namespace {
+
+// The row holding byte `offset`, at or after row `from` (whose start is at
+// or before it): galloping, since hits come in order and often close.
+qsizetype rowAt(const std::vector<quint32> &starts, qsizetype from, quint32 offset)
 {
-    QList<int> out;
+    const qsizetype rows = qsizetype(starts.size()) - 1;
+    qsizetype lo = from;
+    qsizetype step = 1;
+    qsizetype hi = lo + 1;
+    while (hi < rows && starts[size_t(hi)] <= offset) {
+        lo = hi;
+        step *= 2;
+        hi = lo + step;
+    }
+    hi = std::min(hi, rows);
+    const auto next = std::upper_bound(starts.begin() + lo + 1, starts.begin() + hi + 1, offset);
+    return qsizetype(next - starts.begin()) - 1;
+}
+
+SearchRank rankOf(std::string_view title, std::string_view query)
+{
+    if (title.substr(0, query.size()) != query)
+        return SearchRank::other;
+    return title.size() == query.size() ? SearchRank::wholeTitle : SearchRank::titlePrefix;
+}
+
+} // namespace
+
+SearchMatches matchScope(const SearchHaystackBuffer &haystacks, const QString &normalizedQuery)
+{
+    SearchMatches out;
     std::vector<std::string> tokens;
     for (const QStringView token : QStringView(normalizedQuery).split(u' ', Qt::SkipEmptyParts))
         tokens.push_back(token.toUtf8().toStdString());
     if (tokens.empty() || haystacks.size() == 0)
         return out;
+    const std::string query = normalizedQuery.toUtf8().toStdString();
     // The longest token is usually the rarest: it filters the whole buffer
     // and the others are checked only where it was found.
     std::stable_sort(tokens.begin(), tokens.end(),
@@ -293,23 +459,26 @@ QList<int> matchScope(const SearchHaystackBuffer &haystacks, const QString &norm
     const char *base = haystacks.text.data();
     const char *end = base + haystacks.text.size();
     const std::vector<quint32> &starts = haystacks.starts;
+    RankedPositions ranked;
     const char *from = base;
+    qsizetype row = 0;
     while (const char *hit = findIn(from, end, tokens.front())) {
-        // The haystack holding the hit: the last start at or before it.
-        const auto next = std::upper_bound(starts.begin(), starts.end(), quint32(hit - base));
-        const qsizetype row = qsizetype(next - starts.begin()) - 1;
+        row = rowAt(starts, row, quint32(hit - base));
         const char *rowBegin = base + starts[size_t(row)];
-        const char *rowEnd = base + *next;
+        const char *rowEnd = base + starts[size_t(row) + 1];
         bool all = true;
         for (size_t t = 1; t < tokens.size() && all; ++t)
             all = findIn(rowBegin, rowEnd, tokens[t]) != nullptr;
         if (all) {
-            out.push_back(int(row));
-            if (out.size() >= kSearchHitsPerList)
-                break;
+            ++out.total;
+            ranked.add(rankOf(haystacks.titleAt(row), query), int(row));
         }
         from = rowEnd;
+        ++row;
+        if (row >= haystacks.size())
+            break;
     }
+    out.positions = ranked.take();
     return out;
 }
 
@@ -320,11 +489,11 @@ SearchPositions searchWorker(const QString &query, const SearchHaystackBuffers &
 }
 
 namespace {
-QList<StreamItem> pick(const StreamItemList &items, const QList<int> &positions)
+QList<StreamItem> pick(const StreamItemList &items, const SearchMatches &matches)
 {
     QList<StreamItem> out;
-    out.reserve(positions.size());
-    for (int p : positions)
+    out.reserve(matches.positions.size());
+    for (int p : matches.positions)
         if (p >= 0 && p < items.size())
             out.push_back(items.at(p));
     return out;
@@ -333,5 +502,10 @@ QList<StreamItem> pick(const StreamItemList &items, const QList<int> &positions)
 
 SearchHits hitsFromIndices(const SearchIndex &index, const SearchPositions &positions)
 {
-    return {pick(index.live, positions.live), pick(index.movies, positions.movies), pick(index.series, positions.series)};
+    SearchHits hits{pick(index.live, positions.live), pick(index.movies, positions.movies),
+                    pick(index.series, positions.series)};
+    hits.liveCount = positions.live.total;
+    hits.movieCount = positions.movies.total;
+    hits.seriesCount = positions.series.total;
+    return hits;
 }

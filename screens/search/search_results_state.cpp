@@ -63,7 +63,8 @@ void SearchResultsState::applyHits(const QString &query, const SearchPositions &
     m_query = query;
     if (m_index) {
         m_hits = hitsFromIndices(*m_index, positions);
-        const QList<int> *lists[] = {&positions.live, &positions.movies, &positions.series};
+        const QList<int> *lists[] = {&positions.live.positions, &positions.movies.positions,
+                                     &positions.series.positions};
         for (size_t i = 0; i < 3; ++i)
             m_hitModels[i]->setRows(std::vector<int>(lists[i]->begin(), lists[i]->end()));
     } else {
@@ -71,7 +72,7 @@ void SearchResultsState::applyHits(const QString &query, const SearchPositions &
         for (StreamItemFilterModel *model : m_hitModels)
             model->setRows({});
     }
-    m_allRows->rebuild();
+    m_allRows->rebuild({m_hits.liveCount, m_hits.movieCount, m_hits.seriesCount});
     emit resultsChanged();
 }
 

@@ -65,9 +65,10 @@ public:
     SearchScope scope() const { return m_scope; }
     void setScope(SearchScope scope);
     const SearchHits &hits() const { return m_hits; }
-    int liveCount() const { return int(m_hits.live.size()); }
-    int movieCount() const { return int(m_hits.movies.size()); }
-    int seriesCount() const { return int(m_hits.series.size()); }
+    // Every match of each list (at most kSearchHitsPerList of them listed).
+    int liveCount() const { return m_hits.liveCount; }
+    int movieCount() const { return m_hits.movieCount; }
+    int seriesCount() const { return m_hits.seriesCount; }
     int totalCount() const { return m_hits.total(); }
     bool queryEmpty() const { return normalizeSearchText(m_query).isEmpty(); }
     // A scope chip's label key (the scope by number, as QML hands its enum

@@ -25,14 +25,15 @@ const char *const kUsedKeys[] = {
     "device_key", "device_key_label", "diagnostics", "director", "disclaimer", "engine_osd", "enter_pin",
     "epg_guide", "episodes", "exit", "exit_sub", "exit_title", "favorites", "favorites_list",
     "favorites_toast", "floating_minimal", "hardware_acceleration", "hero_spotlight", "home_layout",
-    "information", "invalid_pin", "item_locked", "item_unlocked", "language_named", "live_tv",
+    "information", "invalid_pin", "item_locked", "item_unlocked", "language_named", "list_too_large", "live_tv",
     "loading_channels", "loading_playlist", "local_access", "lock_mac", "logs", "logs_copied", "logs_empty",
     "mac_label", "maint_sub", "maint_title", "midnight_sapphire", "modern_bento", "movies", "next",
     "no_audio_tracks", "no_playlists", "no_playlists_hint", "no_plot", "no_program_info",
     "no_recently_watched", "no_signal", "no_streams", "no_titles", "now_playing", "off", "parental",
     "parental_enabled", "pause", "pin_clear", "pin_confirm", "pin_mismatch", "pin_updated", "play", "player_1",
-    "player_2", "player_engine", "player_engine_hint", "player_settings", "playlist_name", "playlist_switched",
-    "power", "protected_playlist", "radio_africa", "radio_americas", "radio_arab", "radio_buffering", "radio_asia",
+    "player_2", "player_engine", "player_engine_hint", "player_settings", "playlist_name",
+    "playlist_switch_failed", "playlist_switched", "power", "protected_playlist", "radio_africa", "radio_americas",
+    "radio_arab", "radio_buffering", "radio_asia",
     "radio_europe", "radio_genre_classical", "radio_genre_hiphop", "radio_genre_jazz", "radio_genre_music",
     "radio_genre_news", "radio_genre_pop", "radio_genre_religious", "radio_genre_rock", "radio_genre_sports",
     "radio_genre_talk", "radio_keep_playing", "radio_live", "radio_oceania", "radio_ok_hint", "radio_on_air",
@@ -60,7 +61,7 @@ QSet<QString> placeholders(const QString &text)
 
 TEST(UiLocalisation, EveryUsedKeyResolvesInEveryLanguage)
 {
-    ASSERT_EQ(std::size(kUsedKeys), 186u);
+    ASSERT_EQ(std::size(kUsedKeys), 188u);
     for (const LanguageOption &lang : supportedLanguages()) {
         for (const char *k : kUsedKeys) {
             const QString key = QString::fromLatin1(k);

@@ -14,6 +14,7 @@
 #include "screens/details/details_screen_state.h"
 #include "screens/details/resume_prompt.h"
 #include "tests/support/catalogue_generator.h"
+#include "components/app_keys.h"
 #include "tests/support/screen_view.h"
 #include "tests/support/test_support.h"
 
@@ -444,7 +445,7 @@ TEST(DetailsState, SeriesWithoutEpisodesPlaysNothing)
     EXPECT_TRUE(rig.prompts.isEmpty());
 }
 
-TEST(DetailsState, ListsFortyTilesWithProgressAndFollowTheSeason)
+TEST(DetailsState, ListsEveryEpisodeOfTheSeasonWithProgressAndFollowsTheSeason)
 {
     DetailsRig rig(makeItem(QStringLiteral("series"), QStringLiteral("77")));
     rig.provider->reply = seriesReply({55, 2});
@@ -453,8 +454,10 @@ TEST(DetailsState, ListsFortyTilesWithProgressAndFollowTheSeason)
     QAbstractItemModelTester chipsTester(rig.state.seasons(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     runTask(rig.state.loadDetails());
     EpisodeTileModel *tiles = rig.state.episodes();
-    ASSERT_EQ(tiles->rowCount(), 40);
-    EXPECT_EQ(tiles->data(tiles->index(39), EpisodeTileModel::EpisodeIdRole).toString(), QStringLiteral("140"));
+    // Every episode of a long season, the 41st and later included.
+    ASSERT_EQ(tiles->rowCount(), 55);
+    EXPECT_EQ(tiles->data(tiles->index(40), EpisodeTileModel::EpisodeIdRole).toString(), QStringLiteral("141"));
+    EXPECT_EQ(tiles->data(tiles->index(54), EpisodeTileModel::EpisodeIdRole).toString(), QStringLiteral("155"));
     EXPECT_EQ(tiles->data(tiles->index(0), EpisodeTileModel::LabelRole).toString(), QStringLiteral("E1  Episode 01"));
     EXPECT_EQ(rig.state.seasons()->rowCount(), 2);
 
@@ -687,29 +690,59 @@ TEST(DetailsView, ADemoSeriesShowsItsSeasonsAndTheWatchButtonHasTheFocus)
     controller.dispose();
 }
 
-TEST(DetailsView, FiftyFiveEpisodesShowFortyTilesAndTheLastScrollsIntoView)
+TEST(DetailsView, EveryEpisodeOfALongSeasonIsListedAndReachedWithTheArrows)
 {
-    DetailsRig rig(makeItem(QStringLiteral("series"), QStringLiteral("77")));
-    rig.provider->reply = seriesReply({55});
-    ScreenView view;
-    ASSERT_TRUE(view.loadPage(QUrl("qrc:/Tarvelion/screens/details/DetailsScreen.qml"),
-                              {{"controller", QVariant::fromValue(rig.controller.get())},
-                               {"item", QVariant::fromValue(makeItem(QStringLiteral("series"), QStringLiteral("77")))}}))
-        << qPrintable(view.error());
-    auto *state = view.root()->findChild<DetailsScreenState *>();
-    ASSERT_TRUE(view.waitUntil([&] { return state && !state->loading(); }));
-    EXPECT_EQ(countItemsNamed(view.root(), "episode_"), 40);
+    struct Case {
+        int episodes;
+        const char *lastId;
+    };
+    const Case cases[] = {{3, "103"}, {55, "155"}, {130, "1130"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.episodes);
+        DetailsRig rig(makeItem(QStringLiteral("series"), QStringLiteral("77")));
+        rig.provider->reply = seriesReply({c.episodes});
+        ScreenView view(QSize(1280, 720));
+        ASSERT_TRUE(view.loadPage(QUrl("qrc:/Tarvelion/screens/details/DetailsScreen.qml"),
+                                  {{"controller", QVariant::fromValue(rig.controller.get())},
+                                   {"item", QVariant::fromValue(makeItem(QStringLiteral("series"), QStringLiteral("77")))}}))
+            << qPrintable(view.error());
+        auto *state = view.root()->findChild<DetailsScreenState *>();
+        ASSERT_TRUE(view.waitUntil([&] { return state && !state->loading(); }));
+        ASSERT_TRUE(view.waitUntil([&] { return view.focusedName() == "watchButton"; }));
+        EXPECT_EQ(state->episodes()->rowCount(), c.episodes);
 
-    // The last tile scrolls into view when the focus reaches it.
-    QQuickItem *last = view.find("episode_140");
-    ASSERT_TRUE(last);
-    last->forceActiveFocus();
-    QQuickItem *scroller = view.find("detailsScroller");
-    EXPECT_TRUE(view.waitUntil([&] {
-        const QPointF top = last->mapToItem(scroller, QPointF(0, 0));
-        return top.y() >= 0 && top.y() + last->height() <= scroller->height();
-    }));
-    shot(view, "details-series-scrolled");
+        // Down from the watch button: the season chip, then tile after tile
+        // to the last one, each scrolled into view as it takes the focus.
+        const QString last = QStringLiteral("episode_") + QString::fromLatin1(c.lastId);
+        QQuickItem *scroller = view.find("detailsScroller");
+        ASSERT_TRUE(scroller);
+        // An arrow the page leaves goes, as in the app's root view, to the
+        // app's key handler, which moves the focus spatially.
+        AppKeys keys;
+        auto down = [&] {
+            view.key(Qt::Key_Down);
+            keys.handle(view.window().activeFocusItem(), Qt::Key_Down, Qt::NoModifier);
+        };
+        for (int press = 0; press < c.episodes + 4 && view.focusedName() != last; ++press) {
+            const QString before = view.focusedName();
+            down();
+            ASSERT_TRUE(view.waitUntil([&] { return view.focusedName() != before; })) << qPrintable(before);
+            ASSERT_TRUE(view.waitForFrame());
+        }
+        ASSERT_EQ(view.focusedName(), last);
+        QQuickItem *tile = view.find(last);
+        ASSERT_TRUE(tile);
+        EXPECT_TRUE(view.waitUntil([&] {
+            const QPointF top = tile->mapToItem(scroller, QPointF(0, 0));
+            return top.y() >= 0 && top.y() + tile->height() <= scroller->height();
+        }));
+        EXPECT_EQ(countItemsNamed(view.root(), "episode_"), c.episodes);
+        // The end of the season: Down goes nowhere further.
+        down();
+        EXPECT_EQ(view.focusedName(), last);
+        if (c.episodes > 100)
+            shot(view, "details-series-scrolled");
+    }
 }
 
 TEST(DetailsView, AnArabicTitleIsLaidOutRightToLeftInAnyLanguage)

@@ -7,15 +7,19 @@
 #include "components/toast_host.h"
 #include "core/app_log.h"
 #include "core/app_settings.h"
+#include "core/localisation.h"
 #include "core/localisation_scope.h"
 #include "core/prefs_store.h"
 #include "screens/dialogs/dialog_flows.h"
+#include "screens/dialogs/dialog_models.h"
 #include "screens/dialogs/dialog_texts.h"
+#include "tests/support/scoped_build_settings.h"
 #include "tests/support/screen_view.h"
 #include "tests/support/test_support.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QAbstractItemModelTester>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -130,6 +134,54 @@ TEST(SettingsDialog, RowsWriteThroughAndTheDialogFollows)
     runTask(std::move(shown));
 }
 
+TEST(SettingsDialog, ThePinNoteNamesThePinTheChangePinPadTakes)
+{
+    // A build default other than the usual one: the note and the pad read
+    // the build setting, not a figure of their own.
+    ScopedBuildSettings build;
+    build.change([](BuildSettings &s) { s.defaultPin = QStringLiteral("2468"); });
+    struct Case {
+        const char *deviceKey;
+        const char *pin; // what the note names and the pad takes
+    };
+    const Case cases[] = {
+        {"5521", "5521"},
+        {"7", "0007"},
+        {"123456", "1234"},
+        // A key the pad cannot type: the default PIN stands in for it.
+        {"ab12", "2468"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.deviceKey);
+        DialogPage page;
+        ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
+        DeviceStatus status;
+        status.deviceKey = QString::fromLatin1(c.deviceKey);
+        page.controller.setDeviceStatus(status);
+        auto shown = showSettingsDialog(page.context(), &page.controller);
+        ASSERT_TRUE(page.waitOpen("settings"));
+        QQuickItem *note = page.view.find("pinNote");
+        ASSERT_TRUE(note);
+        const QString pin = QString::fromLatin1(c.pin);
+        EXPECT_EQ(note->property("text").toString(),
+                  lookupText("en", "default_pin", {{QStringLiteral("pin"), pin}}));
+
+        // The button, then the PIN the note names, typed on the pad's keys.
+        QQuickItem *button = page.view.find("changePin");
+        ASSERT_TRUE(button);
+        button->forceActiveFocus();
+        page.view.key(Qt::Key_Return);
+        ASSERT_TRUE(page.waitOpen("pin"));
+        ASSERT_TRUE(page.view.waitUntil([&] { return page.view.focusedName() == "pinKey1"; }));
+        for (const QChar digit : pin)
+            page.view.key(Qt::Key_0 + digit.digitValue());
+        EXPECT_TRUE(page.waitClosed()) << "the pad refused the PIN the note names";
+        QQuickItem *error = page.view.find("pinError");
+        EXPECT_TRUE(!error || !error->isVisible());
+        runTask(std::move(shown));
+    }
+}
+
 TEST(ExitDialog, StayKeepsPlayingAndExitStopsFirstThenClosesTheApp)
 {
     DialogPage page;
@@ -224,6 +276,104 @@ TEST(DiagnosticsDialog, FollowsTheLogAndCopiesIt)
     EXPECT_TRUE(page.view.find("logsEmpty")->isVisible());
     page.view.key(Qt::Key_Escape);
     EXPECT_TRUE(page.waitClosed());
+}
+
+TEST(DiagnosticsLog, AnAddInsertsAtTheEndDropsTheOldestAndNeverResets)
+{
+    struct Case {
+        const char *name;
+        int linesBefore;
+        std::function<void()> change;
+        // rows removed at the top, rows inserted at the end, resets; lines after
+        int removed, inserted, resets, linesAfter;
+        const char *firstAfter;
+    };
+    auto add = [](const char *message) { return [message] { AppLog::instance().info("test", message); }; };
+    const Case cases[] = {
+        {"an add to an empty log", 0, add("new"), 0, 1, 0, 1, "new"},
+        {"an add to a short log", 3, add("new"), 0, 1, 0, 4, "line 0"},
+        {"an add to a full log drops the oldest", AppLog::capacity, add("new"), 1, 1, 0, AppLog::capacity, "line 1"},
+        {"a clear removes every row", 3, [] { AppLog::instance().clear(); }, 3, 0, 0, 0, nullptr},
+        {"a clear of an empty log changes nothing", 0, [] { AppLog::instance().clear(); }, 0, 0, 0, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppLog::instance().clear();
+        for (int i = 0; i < c.linesBefore; ++i)
+            AppLog::instance().info("test", QStringLiteral("line %1").arg(i));
+        DiagnosticsLogModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        int removed = 0, inserted = 0, resets = 0;
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                         [&](const QModelIndex &, int first, int last) { removed += last - first + 1; });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
+            EXPECT_EQ(last, model.rowCount() - 1) << "rows come in at the end";
+            inserted += last - first + 1;
+        });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        c.change();
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(inserted, c.inserted);
+        EXPECT_EQ(resets, c.resets);
+        ASSERT_EQ(model.rowCount(), c.linesAfter);
+        EXPECT_EQ(model.count(), c.linesAfter);
+        if (c.firstAfter)
+            EXPECT_TRUE(model.index(0).data(DiagnosticsLogModel::LineRole).toString().endsWith(c.firstAfter));
+        if (c.linesAfter > 0)
+            EXPECT_TRUE(model.index(c.linesAfter - 1)
+                            .data(DiagnosticsLogModel::LineRole)
+                            .toString()
+                            .endsWith(c.inserted ? "new" : "line 2"));
+    }
+    AppLog::instance().clear();
+}
+
+TEST(DiagnosticsDialog, TheLineBeingReadStaysInPlaceWhileLinesAreLogged)
+{
+    struct Case {
+        const char *name;
+        int linesBefore;
+        int added;
+    };
+    // A log not yet full, and a full one whose oldest lines go as new ones come.
+    const Case cases[] = {{"filling", 300, 5}, {"full", AppLog::capacity, 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogPage page;
+        ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
+        AppLog::instance().clear();
+        for (int i = 0; i < c.linesBefore; ++i)
+            AppLog::instance().info("test", QStringLiteral("line %1").arg(i));
+        showLogsDialog(page.context());
+        ASSERT_TRUE(page.waitOpen("logs"));
+        QQuickItem *lines = page.view.find("logLines");
+        ASSERT_TRUE(lines);
+        ASSERT_TRUE(page.view.waitUntil([&] { return lines->property("count").toInt() == c.linesBefore; }));
+
+        // The reader scrolls to the middle of the log.
+        QMetaObject::invokeMethod(lines, "positionViewAtIndex", Q_ARG(int, 200), Q_ARG(int, 0 /* ListView.Beginning */));
+        ASSERT_TRUE(page.view.waitForFrame());
+        auto topLine = [&]() -> QString {
+            QQuickItem *top = nullptr;
+            QMetaObject::invokeMethod(lines, "itemAt", Q_RETURN_ARG(QQuickItem *, top), Q_ARG(qreal, 1),
+                                      Q_ARG(qreal, lines->property("contentY").toReal() + 1));
+            return top ? top->property("text").toString() : QString();
+        };
+        const QString reading = topLine();
+        ASSERT_TRUE(reading.endsWith("line 200")) << qPrintable(reading);
+
+        for (int i = 0; i < c.added; ++i)
+            AppLog::instance().info("test", QStringLiteral("new %1").arg(i));
+        QQuickItem *count = page.view.find("logCount");
+        EXPECT_TRUE(page.view.waitUntil([&] {
+            return count->property("text").toString() == QString::number(std::min(c.linesBefore + c.added, AppLog::capacity));
+        }));
+        ASSERT_TRUE(page.view.waitForFrame());
+        EXPECT_EQ(topLine(), reading) << "the view jumped away from the line being read";
+        page.view.key(Qt::Key_Escape);
+        EXPECT_TRUE(page.waitClosed());
+    }
+    AppLog::instance().clear();
 }
 
 TEST(AccountDialog, ShowsTheValuesOfTheMomentItOpenedAndAQrCode)

@@ -250,8 +250,9 @@ TEST(ParentalFlows, PlaylistPin)
          en("protected_playlist")},
         {"change-PIN mode titles the prompt so", playlist("Home", "4321"), "9999", PinMode::changePin, "4321", {},
          en("change_pin")},
-        {"a device key with letters can only be cancelled", std::nullopt, "ab12", PinMode::playlist, {},
-         {"0012", "1200"}, en("protected_playlist")},
+        // The pad cannot type it: the build's default PIN stands in for it.
+        {"a device key with letters: the default PIN", std::nullopt, "ab12", PinMode::playlist,
+         BuildSettings::current().defaultPin, {"0012", "1200", "ab12"}, en("protected_playlist")},
         {"the playlist PIN is compared as typed, not normalised", playlist("Home", "1-23"), "9999", PinMode::playlist,
          "1-23", {"0123", "1230"}, "Home"},
     };

@@ -269,23 +269,68 @@ TEST_F(PlaylistsScreenTest, SwitchShowsTheCoverThenClosesWithTheNotice)
     EXPECT_EQ(controller->settings()->playlist(), QStringLiteral("p2"));
 }
 
-TEST_F(PlaylistsScreenTest, FailedSwitchLeavesTheScreenOpenWithoutAMessage)
+TEST_F(PlaylistsScreenTest, AFailedSwitchLeavesTheScreenOpenTheCatalogueKeptAndSaysSo)
 {
-    server.route("POST", QStringLiteral("/select"), FakeReply::json(R"({"ok":false,"error":"nope"})"));
+    struct Case {
+        const char *what;
+        std::function<void()> outage;
+    };
+    const Case cases[] = {
+        {"selection refused",
+         [this] {
+             server.route("POST", QStringLiteral("/select"), FakeReply::json(R"({"ok":false,"error":"nope"})"));
+         }},
+        {"the account unreachable once selected",
+         [this] {
+             auto down = std::make_shared<bool>(false);
+             server.routePrefix("*", QStringLiteral("/register/"), [this, down](const FakeRequest &) {
+                 return *down ? FakeReply::drop() : FakeReply::json(account);
+             });
+             server.route("POST", QStringLiteral("/select"), [down](const FakeRequest &) {
+                 *down = true;
+                 return FakeReply::json(R"({"ok":true})");
+             });
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.routePrefix("*", QStringLiteral("/register/"), [this](const FakeRequest &) { return FakeReply::json(account); });
+        server.clearRequests();
+        c.outage();
+        open();
+        const QString nameBefore = controller->deviceStatus().playlistName;
+        activate("p2");
+        ASSERT_TRUE(view->waitUntil([&] { return selections() == 1 && !state()->switching(); }, 5000));
+        EXPECT_EQ(view->pageDepth(), 2);
+        EXPECT_FALSE(view->find(QStringLiteral("switchingOverlay"))->isVisible());
+        EXPECT_TRUE(toasts()->showing());
+        EXPECT_EQ(toasts()->message(), lookupText(QStringLiteral("en"), QStringLiteral("playlist_switch_failed")));
+        // The current playlist stays in use, with its catalogue, its name and
+        // its place as the stored choice.
+        EXPECT_TRUE(controller->settings()->playlist().isEmpty());
+        EXPECT_EQ(controller->deviceStatus().playlistName, nameBefore);
+        EXPECT_EQ(controller->vodItems().size(), 5);
+        EXPECT_EQ(controller->liveItems().size(), 4);
+        EXPECT_FALSE(controller->refreshing());
+        // Usable again: another tile takes the focus.
+        tile("p1")->forceActiveFocus();
+        EXPECT_TRUE(tile("p1")->hasActiveFocus());
+    }
+}
+
+TEST_F(PlaylistsScreenTest, AProtectedPlaylistWhosePasswordCannotBeTypedOpensWithTheDefaultPin)
+{
+    ScriptedPinUi pins;
+    server.route("POST", QStringLiteral("/select"), FakeReply::json("{}"));
+    // No "pin": the password would be the PIN, and "0pw1" cannot be typed on the pad.
+    setPlaylists(R"([{"id":"p1","name":"One","username":"first","password":"pw1"},
+                     {"id":"p5","name":"Shut","username":"first","password":"pw1","locked":true}])");
     open();
-    activate("p2");
-    ASSERT_TRUE(view->waitUntil([&] { return selections() == 1 && !state()->switching(); }, 5000));
-    // The controller reloads what is stored: nothing stored, so the catalogue
-    // of the account as before.
-    ASSERT_TRUE(view->waitUntil([&] { return !controller->refreshing(); }, 5000));
-    EXPECT_EQ(view->pageDepth(), 2);
-    EXPECT_FALSE(view->find(QStringLiteral("switchingOverlay"))->isVisible());
-    EXPECT_FALSE(toasts()->showing());
-    EXPECT_TRUE(controller->settings()->playlist().isEmpty());
-    EXPECT_EQ(controller->vodItems().size(), 5);
-    // Usable again: another tile takes the focus.
-    tile("p1")->forceActiveFocus();
-    EXPECT_TRUE(tile("p1")->hasActiveFocus());
+    activate("p5");
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(pins.prompts.isEmpty()) << "the default PIN opens it without a prompt";
+    EXPECT_EQ(selections(), 1);
+    EXPECT_EQ(controller->settings()->playlist(), QStringLiteral("p5"));
 }
 
 TEST_F(PlaylistsScreenTest, ProtectedPlaylistAsksForItsPinUnlessItIsTheDefault)

@@ -86,7 +86,7 @@ struct SearchPage {
     QTemporaryDir dir;
     bool ok = false;
 
-    explicit SearchPage(bool push = true)
+    explicit SearchPage(bool push = true, const std::function<void(AppController &)> &catalogue = {})
     {
         runTask(controller.settings()->load());
         controller.setLiveCategories({{"1", "News"}, {"2", "Sport"}});
@@ -96,6 +96,8 @@ struct SearchPage {
         controller.setVodItems(StreamItemList{item("21", "News of the World (2020)", "movie"),
                                               item("22", "Crème Brûlée", "movie"), item("23", "Sport Stories", "movie")});
         controller.setSeriesItems(StreamItemList{item("31", "The Newsroom", "series")});
+        if (catalogue)
+            catalogue(controller);
         QFile player(dir.filePath("StubPlayer.qml"));
         player.open(QIODevice::WriteOnly);
         player.write(kStubPlayer);
@@ -304,6 +306,34 @@ TEST(SearchScreen, ChipsCountTheHitsAndAScopeWithNoneShowsAnEmptyList)
     page.shot("search-series");
 }
 
+TEST(SearchScreen, TheChipsAndStatusCountEveryMatchAndTheWholeTitleIsListedFirst)
+{
+    // 200 movies hold "night"; the one titled exactly so is the last.
+    SearchPage page(true, [](AppController &controller) {
+        QList<StreamItem> movies;
+        for (int i = 0; i < 200; ++i)
+            movies << item(qPrintable(QStringLiteral("m%1").arg(i)), qPrintable(QStringLiteral("A Night %1").arg(i)),
+                           "movie");
+        movies << item("m-last", "Night", "movie");
+        controller.setVodItems(StreamItemList(movies));
+    });
+    ASSERT_TRUE(page.ok) << qPrintable(page.view.error());
+    ASSERT_TRUE(page.view.waitUntil([&] { return page.results() && page.results()->index().has_value(); }));
+
+    ASSERT_TRUE(page.search(QStringLiteral("night")));
+    EXPECT_EQ(chipTexts(page.view), QStringList({en("search_all") + "  201", en("search_live_tv"),
+                                                 en("movies") + "  201", en("series")}));
+    EXPECT_EQ(page.text("statusLine"), en("search_found", {{"movies", "201"}, {"series", "0"}, {"live", "0"}}));
+
+    // The movies' grid lists 80, the exact title first.
+    page.view.click(page.view.find("scopeChip2"));
+    QQuickItem *grid = page.view.find("resultsGrid");
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(page.view.waitUntil([&] { return grid->isVisible() && grid->property("count").toInt() == 80; }));
+    EXPECT_EQ(page.results()->movieHits()->index(0).data(StreamItemListModel::NameRole).toString(), "Night");
+    page.shot("search-counted");
+}
+
 TEST(SearchScreen, ALiveResultPlaysInThePlayerPageAndTheSurfaceComesBack)
 {
     struct Case {
@@ -467,12 +497,14 @@ TEST(SearchScreen, ALargeCatalogueIsIndexedAndSearchedOffTheGuiThread)
     ASSERT_TRUE(view.waitUntil([&] { return results->query() == u"creme tele"; }, 5000));
     tick.stop();
     // "Télé Crème n" and "Crème Télé n" (n = 23, 32, 123, 132, ...): token
-    // order does not count; 80 of each list at most, in catalogue order.
-    EXPECT_EQ(results->liveCount(), 80);
-    EXPECT_EQ(results->movieCount(), 80);
-    EXPECT_EQ(results->seriesCount(), 80);
-    EXPECT_EQ(results->hits().live.first().name, QStringLiteral("Télé Crème 23"));
-    EXPECT_EQ(results->hits().live.at(1).name, QStringLiteral("Crème Télé 32"));
+    // order does not count. Every match is counted; 80 of each list are
+    // listed, the titles that start with the query first.
+    EXPECT_EQ(results->liveCount(), 900);
+    EXPECT_EQ(results->movieCount(), 3000);
+    EXPECT_EQ(results->seriesCount(), 400);
+    EXPECT_EQ(results->hits().live.size(), 80);
+    EXPECT_EQ(results->hits().live.first().name, QStringLiteral("Crème Télé 32"));
+    EXPECT_EQ(results->hits().live.at(1).name, QStringLiteral("Crème Télé 132"));
     std::printf("longest GUI-thread stall: %lld ms while 215,000 items were indexed, %lld ms while searching\n",
                 duringBuild, longest);
     const QString out = qEnvironmentVariable("TARVELION_SCREENSHOT_DIR");

@@ -35,7 +35,8 @@ TEST(SearchIndex, NormalisesAsTheFoldingTableSays)
         {QStringLiteral("creme brulee"), QStringLiteral("creme brulee")},
         {QStringLiteral("Straße"), QStringLiteral("strasse")},
         {QStringLiteral("Ærø"), QStringLiteral("aero")},
-        {QStringLiteral("Łódź"), QStringLiteral("od")},
+        // Letters outside the table are kept as letters (ł), their accents dropped (ó, ź).
+        {QStringLiteral("Łódź"), QStringLiteral("łodz")},
         {QStringLiteral("  HD+ (2020)  "), QStringLiteral("hd 2020")},
         {QStringLiteral("?!... --"), QString()},
         {QStringLiteral("ĞÜNEŞ Şölen"), QStringLiteral("gunes solen")},
@@ -59,8 +60,8 @@ TEST(SearchIndex, NormalisingIgnoresTheProcessLocale)
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     EXPECT_EQ(normalizeSearchText(QStringLiteral("TITANIC")), QStringLiteral("titanic"));
     EXPECT_EQ(normalizeSearchText(QStringLiteral("İSTANBUL ıı")), QStringLiteral("istanbul ii"));
-    EXPECT_EQ(matchScope(QStringList{normalizeSearchText(QStringLiteral("DIZI"))}, QStringLiteral("dizi")),
-              QList<int>{0});
+    const QStringList dizi{normalizeSearchText(QStringLiteral("DIZI"))};
+    EXPECT_EQ(matchScope(dizi, dizi, QStringLiteral("dizi")).positions, QList<int>{0});
     QLocale::setDefault(saved);
 }
 
@@ -84,7 +85,7 @@ TEST(SearchIndex, TokensMatchAnywhereInAnyOrder)
             << c.haystack << " / " << c.query;
 }
 
-TEST(SearchIndex, HaystackHoldsTheCategoryNameAndMatchingStopsAtEighty)
+TEST(SearchIndex, HaystackHoldsTheCategoryNameAndEightyOfTheMatchesAreListed)
 {
     QList<StreamItem> items{item("Channel One", "7"), item("Other", "9"), item("Orphan", "")};
     items[0].year = "2020";
@@ -93,16 +94,19 @@ TEST(SearchIndex, HaystackHoldsTheCategoryNameAndMatchingStopsAtEighty)
     const QList<Category> categories{{"7", "Sports"}, {"7", "Shadowed"}, {"", "Empty id"}};
     const QStringList haystacks = searchHaystack(StreamItemList(items), categories);
     EXPECT_EQ(haystacks, QStringList({"Channel One 2020 Drama 12 Sports", "Other    ", "Orphan    "}));
+    EXPECT_EQ(searchTitles(StreamItemList(items)), QStringList({"Channel One", "Other", "Orphan"}));
     const QStringList normalised = normalizeHaystacks({haystacks, {}, {}}).live;
-    EXPECT_EQ(matchScope(normalised, QStringLiteral("sports")), QList<int>({0}));
+    const QStringList titles = normalizeHaystacks({searchTitles(StreamItemList(items)), {}, {}}).live;
+    EXPECT_EQ(matchScope(normalised, titles, QStringLiteral("sports")), (SearchMatches{{0}, 1}));
 
     QStringList many;
     for (int i = 0; i < 200; ++i)
         many << QStringLiteral("movie %1").arg(i);
-    const QList<int> hits = matchScope(many, QStringLiteral("movie"));
-    ASSERT_EQ(hits.size(), 80);
-    EXPECT_EQ(hits.first(), 0);
-    EXPECT_EQ(hits.last(), 79);
+    const SearchMatches hits = matchScope(many, many, QStringLiteral("movie"));
+    EXPECT_EQ(hits.total, 200);
+    ASSERT_EQ(hits.positions.size(), 80);
+    EXPECT_EQ(hits.positions.first(), 0);
+    EXPECT_EQ(hits.positions.last(), 79);
 }
 
 namespace {
@@ -113,7 +117,8 @@ QList<StreamItem> mixedTitles(int count, quint32 seed)
 {
     const QStringList words{"news", "sport", "Crème", "Brûlée", "Straße", "Ærø", "Łódź", "HD+", "FHD", "(2020)",
                             "UK:", "ÇAĞRI", "مُسَلْسَل", "أفلام", "مســلسل", "Café", "night", "sports", "Ñandú", "4K",
-                            "|AR|", "Die", "Stadt", "family", "drama", "İstanbul", "kids", "2019", "the", ""};
+                            "|AR|", "Die", "Stadt", "family", "drama", "İstanbul", "kids", "2019", "the", "",
+                            "Москва", "東京", "ＢＢＣ", "أخبار", "اخبار", "Αθήνα", "ΟΔΟΣ", "ｶﾞｲﾄﾞ", "서울", "news"};
     QList<StreamItem> items;
     quint32 x = seed;
     auto next = [&x] { x = x * 1664525u + 1013904223u; return x >> 8; };
@@ -142,35 +147,163 @@ TEST(SearchIndex, TheBufferMatcherAnswersAsTheTextMatcher)
     const QList<Category> categories{{"0", "Sports"}, {"1", "Actualités"}, {"2", "أخبار"}, {"3", "Kids & Family"}};
     const StreamItemList list(items);
     const QStringList reference = normalizeHaystacks({searchHaystack(list, categories), {}, {}}).live;
+    const QStringList titles = normalizeHaystacks({searchTitles(list), {}, {}}).live;
     const SearchHaystackBuffer one = buildHaystackBuffer(list, categories, 1);
     const SearchHaystackBuffer parts = buildHaystackBuffer(list, categories, 4);
     ASSERT_EQ(one.size(), reference.size());
     EXPECT_EQ(parts.text, one.text);
     EXPECT_EQ(parts.starts, one.starts);
-    for (qsizetype i = 0; i < reference.size(); i += 97)
-        EXPECT_EQ(QString::fromUtf8(one.at(i).data(), qsizetype(one.at(i).size())), reference[i]) << i;
+    EXPECT_EQ(parts.titleEnds, one.titleEnds);
+    // The title and the rest normalised apart give the whole haystack normalised at once.
+    for (qsizetype i = 0; i < reference.size(); ++i) {
+        ASSERT_EQ(QString::fromUtf8(one.at(i).data(), qsizetype(one.at(i).size())), reference[i]) << i;
+        ASSERT_EQ(QString::fromUtf8(one.titleAt(i).data(), qsizetype(one.titleAt(i).size())), titles[i]) << i;
+    }
 
     const char *queries[] = {"news", "new", "sport news", "news sport", "creme", "brulee cafe", "strasse", "aero",
                              "od", "hd", "2020 hd", "مسلسل", "أفلام", "actualites", "kids family", "istanbul",
-                             "zzz", "a", "s", "s t", "ndu", "night 4k the", "2019 drama", "cagri", "e e e"};
+                             "zzz", "a", "s", "s t", "ndu", "night 4k the", "2019 drama", "cagri", "e e e",
+                             "москва", "東京", "bbc", "اخبار", "αθηνα", "οδος", "カイト", "서울", "news news", "ł"};
     for (const char *q : queries) {
         const QString normalised = normalizeSearchText(QString::fromUtf8(q));
-        EXPECT_EQ(matchScope(one, normalised), matchScope(reference, normalised)) << q;
+        EXPECT_EQ(matchScope(one, normalised), matchScope(reference, titles, normalised)) << q;
     }
-    EXPECT_TRUE(matchScope(one, QString()).isEmpty());
-    EXPECT_TRUE(matchScope(SearchHaystackBuffer(), QStringLiteral("news")).isEmpty());
+    EXPECT_EQ(matchScope(one, QString()), SearchMatches());
+    EXPECT_EQ(matchScope(SearchHaystackBuffer(), QStringLiteral("news")), SearchMatches());
+}
+
+TEST(SearchIndex, EveryScriptKeepsItsLettersAndDigits)
+{
+    struct Case {
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        // Cyrillic, Greek (accent dropped, the final sigma folded), CJK, Hangul, Thai.
+        {"МОСКВА 24", "москва 24"},
+        {"Αθήνα ΟΔΟΣ οδος", "αθηνα οδοσ οδοσ"},
+        {"東京 ニュース", "東京 ニュース"},
+        {"서울 뉴스", "서울 뉴스"},
+        {"ข่าว", "ขาว"},
+        // Full-width and half-width forms become their plain form; the
+        // half-width voiced mark goes like the one inside a precomposed kana.
+        {"ＢＢＣ　Ｏｎｅ！", "bbc one"},
+        {"ｶﾞｲﾄﾞ ガイド", "カイト カイト"},
+        // Ligatures, circled and superscript figures, a fraction's slash breaks.
+        {"ﬁlm ①② x² ½", "film 12 x2 1 2"},
+        // The marks of every script are dropped, never a break inside a word.
+        {"हिन्दी समाचार", "हनद समचर"},
+        {"cafe\u0301 Ýý", "cafe yy"},
+        // The alef forms: hamza above and below, madda, wasla; and the
+        // presentation forms of Arabic letters.
+        {"أخبار إذاعة آسيا ٱلقدس", "اخبار اذاعة اسيا القدس"},
+        {"ﻻ ﺍﻟﻌﺮﺑﻴﺔ", "لا العربية"},
+        // Arabic punctuation breaks words; Arabic-Indic digits stay.
+        {"أخبار،رياضة ٢٠٢٤", "اخبار رياضة ٢٠٢٤"},
+        // Symbols and emoji of any plane are breaks.
+        {"news\u2605sport\U0001F3C6hd", "news sport hd"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(normalizeSearchText(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+}
+
+TEST(SearchIndex, TitlesOfEveryScriptAreFoundAndTheIndexAgreesWithTheReference)
+{
+    struct Case {
+        const char *title;
+        const char *typed;
+    };
+    const Case cases[] = {
+        {"Москва 24", "москва"},
+        {"Первый канал", "ПЕРВЫЙ"},
+        {"ＢＢＣ Ｗｏｒｌｄ", "bbc world"},
+        {"BBC World", "ＢＢＣ"},
+        {"東京物語", "東京"},
+        {"أخبار اليوم", "اخبار"},
+        {"اخبار الرياضة", "أخبار"},
+        {"إذاعة القرآن", "اذاعة"},
+        {"Αθήνα TV", "αθηνα"},
+        {"Łódź Kino", "ŁODZ"},
+        {"서울 드라마", "드라마"},
+        {"ｶﾞｲﾄﾞ", "ガイド"},
+    };
+    QList<StreamItem> items;
+    for (const Case &c : cases)
+        items << item(QString::fromUtf8(c.title));
+    items << item(QStringLiteral("Unrelated"));
+    const StreamItemList list(items);
+    const QStringList haystacks = normalizeHaystacks({searchHaystack(list, {}), {}, {}}).live;
+    const QStringList titles = normalizeHaystacks({searchTitles(list), {}, {}}).live;
+    const SearchHaystackBuffer buffer = buildHaystackBuffer(list, {}, 1);
+    for (qsizetype i = 0; i < std::ssize(cases); ++i) {
+        const Case &c = cases[i];
+        const QString q = normalizeSearchText(QString::fromUtf8(c.typed));
+        ASSERT_FALSE(q.isEmpty()) << c.typed << ": a query of letters is never empty";
+        const SearchMatches reference = matchScope(haystacks, titles, q);
+        EXPECT_TRUE(reference.positions.contains(int(i))) << c.typed << " finds " << c.title;
+        EXPECT_FALSE(reference.positions.contains(int(items.size() - 1))) << c.typed;
+        EXPECT_EQ(matchScope(buffer, q), reference) << c.typed;
+    }
+}
+
+TEST(SearchIndex, EveryMatchIsCountedAndWholeTitlesThenPrefixesAreListedFirst)
+{
+    // 200 titles hold "movie"; the whole title "Movie" and a title starting
+    // with it come late in the catalogue, after more than 80 other matches.
+    QList<StreamItem> items;
+    for (int i = 0; i < 200; ++i)
+        items << item(QStringLiteral("The Movie %1").arg(i));
+    items.insert(10, item(QStringLiteral("Unrelated")));
+    items.insert(120, item(QStringLiteral("Movie Night")));
+    items.insert(150, item(QStringLiteral("MOVIE")));
+    items.insert(160, item(QStringLiteral("Movies of the week")));
+    const StreamItemList list(items);
+    const QStringList haystacks = normalizeHaystacks({searchHaystack(list, {}), {}, {}}).live;
+    const QStringList titles = normalizeHaystacks({searchTitles(list), {}, {}}).live;
+    const SearchHaystackBuffer buffer = buildHaystackBuffer(list, {}, 1);
+
+    struct Case {
+        const char *query;
+        int total;
+        QList<int> firstPositions;
+        int listed;
+    };
+    const Case cases[] = {
+        // Whole title, then the two prefixes in catalogue order, then the rest.
+        {"movie", 203, {150, 120, 160, 0, 1}, 80},
+        {"movie night", 1, {120}, 1},
+        // Tokens anywhere: 19, 119 and 190-199; the whole title, its ten
+        // prefixes, then "The Movie 119".
+        {"the movie 19", 12, {20, 194, 195, 196, 197, 198, 199, 200, 201, 202, 203, 121}, 12},
+        {"night movie", 1, {120}, 1},
+        {"zzz", 0, {}, 0},
+    };
+    for (const Case &c : cases) {
+        const QString q = normalizeSearchText(QString::fromLatin1(c.query));
+        const SearchMatches reference = matchScope(haystacks, titles, q);
+        EXPECT_EQ(reference.total, c.total) << c.query;
+        EXPECT_EQ(reference.positions.size(), c.listed) << c.query;
+        EXPECT_EQ(reference.positions.mid(0, c.firstPositions.size()), c.firstPositions) << c.query;
+        EXPECT_EQ(matchScope(buffer, q), reference) << c.query;
+    }
+    EXPECT_EQ(searchRank(u"movie", u"movie"), SearchRank::wholeTitle);
+    EXPECT_EQ(searchRank(u"movie night", u"movie"), SearchRank::titlePrefix);
+    EXPECT_EQ(searchRank(u"the movie", u"movie"), SearchRank::other);
 }
 
 TEST(SearchIndex, HitsFromPositionsSkipThoseOutsideTheList)
 {
     SearchIndex index;
     index.movies = StreamItemList{item("a"), item("b"), item("c")};
-    const SearchHits hits = hitsFromIndices(index, {{5}, {2, -1, 0, 3}, {}});
+    const SearchHits hits = hitsFromIndices(index, {{{5}, 1}, {{2, -1, 0, 3}, 4}, {}});
     EXPECT_TRUE(hits.live.isEmpty());
     ASSERT_EQ(hits.movies.size(), 2);
     EXPECT_EQ(hits.movies[0].name, "c");
     EXPECT_EQ(hits.movies[1].name, "a");
-    EXPECT_EQ(hits.total(), 2);
+    // The counts are the matcher's totals, not what could be listed.
+    EXPECT_EQ(hits.liveCount, 1);
+    EXPECT_EQ(hits.movieCount, 4);
+    EXPECT_EQ(hits.total(), 5);
 }
 
 namespace {
@@ -245,8 +378,10 @@ TEST(SearchResults, IndexAndQueriesRunOnAWorkerFromFifteenHundredItems)
         runTask(state.buildSearchIndex(catalogueOf(c.live, c.movies, c.series)));
         runTask(state.runSearch(QStringLiteral("movie 1")));
         EXPECT_EQ(runner.shared->onWorker, QList<bool>({c.onWorker, c.onWorker})) << c.live + c.movies + c.series;
-        // "movie 1", "movie 10".. and "movie 100".. match: more than a list gives.
-        EXPECT_EQ(state.movieCount(), c.movies == 0 ? 0 : 80) << c.movies;
+        // Every movie whose number holds a 1 matches (the tokens "movie" and
+        // "1" anywhere): 176 of 500, more than a list shows.
+        EXPECT_EQ(state.movieCount(), c.movies == 0 ? 0 : 176) << c.movies;
+        EXPECT_EQ(state.movieHits()->rowCount(), c.movies == 0 ? 0 : 80) << c.movies;
     }
 }
 
@@ -338,6 +473,30 @@ TEST(SearchResults, StatusAndScope)
     EXPECT_EQ(state.movieCount(), 2);
     EXPECT_EQ(state.statusKey(), "search_found");
     EXPECT_EQ(searchScopeText(state.scope()), "SearchScope.live");
+}
+
+TEST(SearchResults, TheCountsAreEveryMatchWhileEightyAreListedBestFirst)
+{
+    ScriptedRunner runner;
+    SearchResultsState state(std::make_shared<FakeClock>(), runner.runner());
+    SearchCatalogue catalogue = catalogueOf(0, 200, 0);
+    QList<StreamItem> movies = catalogue.movies.toList();
+    movies << item(QStringLiteral("Movie"));
+    catalogue.movies = StreamItemList(movies);
+    runTask(state.buildSearchIndex(catalogue));
+    runTask(state.runSearch(QStringLiteral("Movie")));
+    EXPECT_EQ(state.movieCount(), 201);
+    EXPECT_EQ(state.totalCount(), 201);
+    EXPECT_EQ(state.chipText(QStringLiteral("Movies"), state.movieCount()), QStringLiteral("Movies  201"));
+    ASSERT_EQ(state.movieHits()->rowCount(), 80);
+    // The whole title comes first although it is the last of the catalogue.
+    EXPECT_EQ(state.movieHits()->index(0).data(StreamItemListModel::NameRole).toString(), QStringLiteral("Movie"));
+    EXPECT_EQ(state.hits().movies.first().name, QStringLiteral("Movie"));
+    // The "all" list's header counts every match; its posters are the 80 listed.
+    SearchAllModel *rows = state.allRows();
+    ASSERT_GT(rows->rowCount(), 0);
+    EXPECT_EQ(rows->index(0).data(SearchAllModel::CountRole).toInt(), 201);
+    EXPECT_EQ(rows->rowCount(), 1 + 20);
 }
 
 TEST(SearchResults, TheAllScopeListsHeadersLiveRowsAndRowsOfFourPosters)

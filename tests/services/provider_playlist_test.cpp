@@ -6,6 +6,7 @@
 
 #include "app/app_controller.h"
 #include "app/provider_playback_services.h"
+#include "core/app_log.h"
 #include "core/app_settings.h"
 #include "core/build_settings.h"
 #include "services/api_client.h"
@@ -87,9 +88,11 @@ TEST_F(DevicePlaylists, RecordsFromTheBackendsObjects)
         {R"({"id":"d4","title":"","name":"ignored"})", "d4", "d4", "8142", "", false, false, "", ""},
         // ids: a numeric "playlist_id" is its decimal text
         {R"({"playlist_id":42,"title":"x"})", "42", "X", "8142", "", false, false, "", ""},
-        // the PIN falls back to the provider password, and is text even when a number
-        {R"({"id":"e5","password":"s3cret","username":"joe"})", "e5", "E5", "s3cret", "", false, false, "joe",
+        // the PIN falls back to the provider password, and is text even when a number; a password the pad
+        // cannot type gives the default PIN instead
+        {R"({"id":"e5","password":"s3cret","username":"joe"})", "e5", "E5", "8142", "", false, false, "joe",
          "s3cret"},
+        {R"({"id":"e6","password":5521})", "e6", "E6", "5521", "", false, false, "", "5521"},
         {R"({"id":"f6","pin":1234,"pass":"pw","user":"ann"})", "f6", "F6", "1234", "", false, false, "ann", "pw"},
         // host forms: no scheme, "www." and a port; the text null; a full URL with a path; blanks
         {R"({"id":"g7","host":"www.example.com:8080"})", "g7", "G7", "8142", "example.com", false, false, "", ""},
@@ -127,6 +130,45 @@ TEST_F(DevicePlaylists, RecordsFromTheBackendsObjects)
     }
     ASSERT_EQ(one.requestCount(), 1);
     EXPECT_EQ(one.requests().first().path, QStringLiteral("/playlists/") + kDevice);
+}
+
+TEST_F(DevicePlaylists, ThePasswordIsThePinOnlyWhenThePadCanTypeItElseTheBuildsDefaultPin)
+{
+    BuildSettings s = BuildSettings::current();
+    s.defaultPin = QStringLiteral("2468");
+    BuildSettings::set(s);
+    struct Case {
+        const char *object;
+        const char *pin;
+        bool logged;
+    };
+    const Case cases[] = {
+        {R"({"id":"a","pin":"1234","password":"pw1"})", "1234", false}, // its own PIN wins, whatever the password
+        {R"({"id":"b","password":"4321"})", "4321", false},
+        {R"({"id":"c","password":"7"})", "7", false},          // typed as 0007
+        {R"({"id":"d","password":"12345"})", "12345", false},  // typed as 1234
+        {R"({"id":"e","password":"pw1"})", "2468", true},      // "0pw1" cannot be typed
+        {R"({"id":"f","password":"s3cret"})", "2468", true},
+        {R"({"id":"g"})", "2468", false},                      // neither: the build's default, not a fixed figure
+        {R"({"id":"h","password":""})", "", false},            // empty: the device key is asked for
+        {R"({"id":"i","pin":"ab"})", "ab", false},             // its own PIN as given
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.object);
+        AppLog::instance().clear();
+        const JsonDoc doc = JsonDoc::parse(QByteArray("[") + c.object + "]");
+        ApiClient api;
+        const QList<DevicePlaylist> got = api.parseDevicePlaylists(doc.root());
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].pin, QString::fromUtf8(c.pin));
+        const QString log = AppLog::instance().exportText();
+        EXPECT_EQ(log.contains(QStringLiteral("the default PIN stands for it")), c.logged) << qPrintable(log);
+        // The line names the playlist, never its password.
+        EXPECT_FALSE(log.contains(QStringLiteral("pw1")) || log.contains(QStringLiteral("s3cret")));
+        if (c.logged)
+            EXPECT_TRUE(log.contains(QStringLiteral("playlist ") + got[0].id));
+    }
+    AppLog::instance().clear();
 }
 
 TEST_F(DevicePlaylists, SelectionReplies)
@@ -195,6 +237,8 @@ protected:
     FakeMediaPlayer *player = nullptr;
     // The device status when the switch's reload registers the device.
     std::optional<DeviceStatus> statusAtReload;
+    // The live list's length at that moment.
+    std::optional<qsizetype> liveAtReload;
     bool secondSelected = false;
 
     static QByteArray accountReply(bool secondActive)
@@ -207,6 +251,18 @@ protected:
                + R"({"id":"p3","name":"Bare"}]})";
     }
 
+    // The backend names the stored playlist active, as the real one does.
+    void routeRegistration()
+    {
+        one.routePrefix("*", QStringLiteral("/register/"), [this](const FakeRequest &request) {
+            if (controller && request.method == "POST" && !statusAtReload && secondSelected) {
+                statusAtReload = controller->deviceStatus();
+                liveAtReload = controller->liveItems().size();
+            }
+            return FakeReply::json(accountReply(secondSelected));
+        });
+    }
+
     void SetUp() override
     {
         TwoOrigins::SetUp();
@@ -217,12 +273,7 @@ protected:
         shape.seriesCount = 3;
         provider->setCatalogue(shape);
         provider->setAccount(QStringLiteral("first"), QStringLiteral("pw1"));
-        // The backend names the stored playlist active, as the real one does.
-        one.routePrefix("*", QStringLiteral("/register/"), [this](const FakeRequest &request) {
-            if (controller && request.method == "POST" && !statusAtReload && secondSelected)
-                statusAtReload = controller->deviceStatus();
-            return FakeReply::json(accountReply(secondSelected));
-        });
+        routeRegistration();
 
         api = std::make_shared<ApiClient>();
         AppControllerDeps deps;
@@ -317,28 +368,26 @@ TEST_F(PlaylistSwitch, EndToEnd)
     EXPECT_EQ(controller->zapList().size(), controller->liveItems().size());
 }
 
-TEST_F(PlaylistSwitch, CredentialsCarriedIntoTheReload)
+TEST_F(PlaylistSwitch, TheCurrentPlaylistStaysInUseUntilTheNewOneHasLoaded)
 {
-    // What the status holds when the reload after the selection registers
-    // the device: the chosen playlist's credentials (the current ones where
-    // it has none), then whatever the selection reply names.
+    // Whatever the selection reply carries, the status the screens show
+    // while the new playlist loads is still the current one's; once loaded,
+    // the status is the one the backend gives for the new playlist.
     struct Case {
         const char *what;
         const char *playlist;
         FakeReply reply;
-        const char *username;
-        const char *password;
-        const char *name;
+        const char *nameAfter; // null: the new catalogue does not load, the switch fails
     };
     const Case cases[] = {
-        {"empty 200 body", "p2", FakeReply::text(""), "second", "pw2", "TWO"},
-        {"a reply carrying only a user", "p2", FakeReply::json(R"({"user":"u9"})"), "u9", "pw2", "TWO"},
-        {"a reply carrying only a pass", "p2", FakeReply::json(R"({"pass":"p7","title":"Seven"})"), "second", "p7",
-         "Seven"},
+        {"empty 200 body", "p2", FakeReply::text(""), "Two"},
+        {"a reply carrying only a user", "p2", FakeReply::json(R"({"user":"u9"})"), "Two"},
+        {"a reply carrying only a pass", "p2", FakeReply::json(R"({"pass":"p7","title":"Seven"})"), "Two"},
         {"a reply with both and a name", "p2",
-         FakeReply::json(R"({"username":"u1","password":"p1","name":"Named","title":"no"})"), "u1", "p1", "Named"},
-        {"a playlist without credentials keeps the current ones", "p3", FakeReply::json("{}"), "first", "pw1",
-         "BARE"},
+         FakeReply::json(R"({"username":"u1","password":"p1","name":"Named","title":"no"})"), "Two"},
+        // The provider refuses a playlist without credentials: the current
+        // playlist stays, whole.
+        {"a playlist without credentials", "p3", FakeReply::json("{}"), nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,20 +396,135 @@ TEST_F(PlaylistSwitch, CredentialsCarriedIntoTheReload)
         provider->setAccount(QStringLiteral("first"), QStringLiteral("pw1"));
         runTask(controller->refresh());
         ASSERT_EQ(controller->deviceStatus().username, QStringLiteral("first"));
+        const DeviceStatus before = controller->deviceStatus();
+        const qsizetype liveBefore = controller->liveItems().size();
         statusAtReload.reset();
+        liveAtReload.reset();
         acceptSelection(c.reply);
 
         const std::optional<std::string> failure =
             backend_test::errorOf(controller->switchPlaylist(playlist(QString::fromUtf8(c.playlist))));
-        EXPECT_FALSE(failure.has_value()) << *failure;
+        EXPECT_EQ(failure.has_value(), c.nameAfter == nullptr) << failure.value_or("");
         ASSERT_TRUE(statusAtReload.has_value());
-        EXPECT_EQ(statusAtReload->username, QString::fromUtf8(c.username));
-        EXPECT_EQ(statusAtReload->password, QString::fromUtf8(c.password));
-        EXPECT_EQ(statusAtReload->playlistName, QString::fromUtf8(c.name));
+        EXPECT_EQ(statusAtReload->username, before.username);
+        EXPECT_EQ(statusAtReload->password, before.password);
+        EXPECT_EQ(statusAtReload->playlistName, before.playlistName);
+        EXPECT_EQ(liveAtReload, std::optional<qsizetype>(liveBefore)) << "the catalogue was emptied during the switch";
+        if (c.nameAfter) {
+            EXPECT_EQ(controller->settings()->playlist(), QString::fromUtf8(c.playlist));
+            EXPECT_EQ(controller->deviceStatus().playlistName, QString::fromUtf8(c.nameAfter));
+        } else {
+            EXPECT_TRUE(controller->settings()->playlist().isEmpty());
+            EXPECT_EQ(controller->deviceStatus().playlistName, before.playlistName);
+            EXPECT_EQ(controller->liveItems().size(), liveBefore);
+        }
     }
 }
 
-TEST_F(PlaylistSwitch, RefusedSelectionReloadsTheStoredPlaylistAndRethrows)
+TEST_F(PlaylistSwitch, AFailedSwitchKeepsEverythingTheUserHadAndTheSameChoiceWorksLater)
+{
+    // An outage at each step of the switch. Afterwards: the same status,
+    // playlists, catalogue, stored choice and channel as before, the channel
+    // playing again; once the outage is over, the same choice switches.
+    struct Case {
+        const char *what;
+        std::function<void()> outage;
+        const char *failure; // the rethrown message, or empty to accept any
+    };
+    const Case cases[] = {
+        {"selection refused",
+         [this] { one.route("POST", QStringLiteral("/select"), FakeReply::json(R"({"ok":false})")); },
+         "playlist select failed"},
+        {"selection unreachable",
+         [this] {
+             one.route("POST", QStringLiteral("/select"), FakeReply::drop());
+             two.route("POST", QStringLiteral("/select"), FakeReply::drop());
+         },
+         ""},
+        {"account unreachable after the selection",
+         [this] {
+             acceptSelection(FakeReply::json(R"({"ok":true})"));
+             one.routePrefix("*", QStringLiteral("/register/"), FakeReply::drop());
+             two.routePrefix("*", QStringLiteral("/register/"), FakeReply::drop());
+         },
+         ""},
+        {"catalogue unreachable after the selection",
+         [this] {
+             acceptSelection(FakeReply::json(R"({"ok":true})"));
+             provider->setActionReply(QStringLiteral("get_vod_streams"), FakeReply::drop());
+         },
+         ""},
+    };
+    // The backend and provider as they were when the fixture loaded the first playlist.
+    auto serveAgain = [this] {
+        one.clearRoutes();
+        two.clearRoutes();
+        OriginManager::instance().resetForTesting();
+        provider = std::make_unique<FakeProvider>(one, QStringLiteral("/player_api.php"), QStringLiteral("/radios"));
+        CatalogueShape shape;
+        shape.liveCount = 5;
+        shape.movieCount = 7;
+        shape.seriesCount = 3;
+        provider->setCatalogue(shape);
+        provider->setAccount(QStringLiteral("first"), QStringLiteral("pw1"));
+        secondSelected = false;
+        routeRegistration();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        serveAgain();
+        runTask(controller->settings()->setPlaylistId(QString()));
+        runTask(controller->refresh());
+        ASSERT_EQ(controller->deviceStatus().username, QStringLiteral("first"));
+        // A channel plays when the switch starts.
+        const StreamItem playing = controller->liveItems().at(2);
+        runTask(controller->playItem(playing, AppController::PlayOptions{}));
+        ASSERT_TRUE(player);
+        const DeviceStatus status = controller->deviceStatus();
+        const QList<DevicePlaylist> playlists = controller->devicePlaylists();
+        const QList<StreamItem> live = controller->liveItems().toList();
+        const QList<StreamItem> movies = controller->vodItems().toList();
+        const QString stored = controller->settings()->playlist();
+        int notices = 0;
+        const QMetaObject::Connection watch = QObject::connect(controller.get(), &AppController::changed, controller.get(), [&] {
+            // Never, at any step, a catalogue emptied or a status of the other playlist.
+            if (controller->liveItems().size() != live.size() || controller->deviceStatus().username != status.username)
+                ++notices;
+        });
+        const int loadsBefore = int(player->commands().filter(QStringLiteral("loadfile")).size());
+
+        c.outage();
+        const std::optional<std::string> failure =
+            backend_test::errorOf(controller->switchPlaylist(playlist(QStringLiteral("p2"))));
+        ASSERT_TRUE(failure.has_value());
+        if (*c.failure)
+            EXPECT_EQ(*failure, std::string(c.failure));
+        EXPECT_EQ(notices, 0);
+        EXPECT_EQ(controller->settings()->playlist(), stored);
+        EXPECT_EQ(controller->deviceStatus().username, status.username);
+        EXPECT_EQ(controller->deviceStatus().password, status.password);
+        EXPECT_EQ(controller->deviceStatus().playlistName, status.playlistName);
+        EXPECT_EQ(controller->devicePlaylists(), playlists);
+        EXPECT_EQ(controller->liveItems().toList(), live);
+        EXPECT_EQ(controller->vodItems().toList(), movies);
+        ASSERT_TRUE(controller->currentItem().has_value());
+        EXPECT_EQ(controller->currentItem()->id, playing.id);
+        // The channel that was playing plays again, on the current account.
+        const QStringList loads = player->commands().filter(QStringLiteral("loadfile"));
+        ASSERT_EQ(loads.size(), loadsBefore + 1);
+        EXPECT_TRUE(loads.last().contains(QStringLiteral("/live/first/pw1/") + playing.id)) << loads.last().toStdString();
+
+        // The outage ends: the same choice now switches.
+        QObject::disconnect(watch);
+        serveAgain();
+        acceptSelection(FakeReply::json(R"({"ok":true})"));
+        EXPECT_FALSE(backend_test::errorOf(controller->switchPlaylist(playlist(QStringLiteral("p2")))).has_value());
+        EXPECT_EQ(controller->settings()->playlist(), QStringLiteral("p2"));
+        EXPECT_EQ(controller->deviceStatus().username, QStringLiteral("second"));
+    }
+}
+
+TEST_F(PlaylistSwitch, RefusedSelectionKeepsTheStoredPlaylistAndRethrows)
 {
     one.route("POST", QStringLiteral("/select"), FakeReply::json(R"({"ok":false})"));
     provider->clearLog();
@@ -368,8 +532,8 @@ TEST_F(PlaylistSwitch, RefusedSelectionReloadsTheStoredPlaylistAndRethrows)
         backend_test::errorOf(controller->switchPlaylist(playlist(QStringLiteral("p2"))));
     EXPECT_EQ(failure.value_or("(none)"), "playlist select failed");
     EXPECT_TRUE(controller->settings()->playlist().isEmpty());
-    // Reloaded for the first playlist again, with its credentials: the old
-    // catalogue is back and the first playlist is marked again.
+    // The first playlist stays in use, with its credentials, its catalogue
+    // and its mark.
     EXPECT_EQ(controller->deviceStatus().username, QStringLiteral("first"));
     EXPECT_EQ(controller->vodItems().size(), 7);
     EXPECT_EQ(controller->liveItems().size(), 5);
