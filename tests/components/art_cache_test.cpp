@@ -657,7 +657,10 @@ TEST_F(ArtCacheTest, ImagesTooLargeToDecodeShowTheFallback)
     for (const auto &row : rows) {
         ASSERT_LT(row.bytes.size(), 2 * 1024 * 1024) << row.name;
         const ArtDecodeResult result = decodeArtImage(row.bytes, ArtRole::poster, 16ll * 1000 * 1000);
-        EXPECT_EQ(result.image.size(), row.decoded) << row.name;
+        EXPECT_EQ(result.image.isNull(), row.decoded.isEmpty()) << row.name;
+        if (!row.decoded.isEmpty()) {
+            EXPECT_EQ(result.image.size(), row.decoded) << row.name;
+        }
         EXPECT_EQ(result.failure.isEmpty(), !row.decoded.isEmpty()) << row.name;
     }
     // Through the cache: the fallback, and nothing kept.
