@@ -338,19 +338,22 @@ int main(int argc, char **argv)
         bool checked = false;
         double jumpedAtMs = 0;
         auto checkedConnection = QObject::connect(state, &PosterGridState::scrollChecked, [&] {
+            if (!checked)
+                jumpedAtMs = t.nsecsElapsed() / 1e6;
             checked = true;
-            jumpedAtMs = t.nsecsElapsed() / 1e6;
         });
         QElapsedTimer lookup;
         lookup.start();
         const int row = state->rowOfId(QStringLiteral("m120000"));
         const double lookupMs = lookup.nsecsElapsed() / 1e6;
+        checked = false;
         t.restart();
         grid->setProperty("selectedId", QStringLiteral("m120000"));
         spinUntil([&] { return checked; }, 10000);
         before = frames.frames.load();
         frames.waitForFrameAfter(before, 10000);
         const double jumpMs = t.nsecsElapsed() / 1e6;
+        const double jumpWaitMs = jumpedAtMs;
         const double shownTop = gridView->property("contentY").toDouble();
         spinUntil([] { return false; }, 300);
 
@@ -365,6 +368,9 @@ int main(int argc, char **argv)
         double keyMs = -1, scrollMs = -1;
         QString selectedAfter;
         if (focused) {
+            view.requestActivate();
+            spinUntil([&] { return view.isActive(); }, 3000);
+            gridView->setProperty("currentIndex", 120000);
             focused->forceActiveFocus();
             spinUntil([] { return false; }, 200);
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
@@ -392,8 +398,8 @@ int main(int argc, char **argv)
         std::printf("    cards shown in that frame            %8d\n", cardsInFirstFrame);
         std::printf("  select item 120000 to its drawn row    %8.1f ms   (target < 50; row %d, contentY %.0f)\n",
                     jumpMs, row, shownTop);
-        std::printf("    waiting for the frame after the change %7.1f ms\n", jumpedAtMs);
-        std::printf("    the jump to its drawn frame          %8.1f ms\n", jumpMs - jumpedAtMs);
+        std::printf("    waiting for the frame after the change %7.1f ms\n", jumpWaitMs);
+        std::printf("    the jump to its drawn frame          %8.1f ms\n", jumpMs - jumpWaitMs);
         std::printf("    the id look-up (the model's)         %8.3f ms\n", lookupMs);
         std::printf("  one focus move (GUI thread)            %8.3f ms   (target < 2; key %.3f + jump %.3f; "
                     "selected %s)\n",
@@ -417,6 +423,34 @@ int main(int argc, char **argv)
         delete root;
         spinUntil([] { return false; }, 300);
     };
+    // The first grid of the run also compiles the card's QML and loads its
+    // fonts: a small one first, so the figures are those of a screen that
+    // has shown cards before (its own time is printed).
+    {
+        StreamItemListModel warm(CatalogueKind::movie);
+        StreamItemListBuilder builder;
+        for (int i = 0; i < 100; ++i) {
+            StreamItem item;
+            item.id = QStringLiteral("w%1").arg(i);
+            item.name = QStringLiteral("Warm %1").arg(i);
+            builder.append(item);
+        }
+        warm.setItems(builder.finish());
+        QQuickItem *root = load(view, R"(
+            import QtQuick
+            import Tarvelion
+            PosterGrid { anchors.fill: parent; anchors.margins: 24 })");
+        spinUntil([] { return false; }, 300);
+        QElapsedTimer warmClock;
+        warmClock.start();
+        const qint64 before = frames.frames.load();
+        root->setProperty("model", QVariant::fromValue(static_cast<QObject *>(&warm)));
+        frames.waitForFrameAfter(before, 10000);
+        std::printf("first grid of the run (100 items, compiles the cards): first frame %.1f ms\n",
+                    warmClock.nsecsElapsed() / 1e6);
+        delete root;
+        spinUntil([] { return false; }, 300);
+    }
     measureGrid("StreamItemListModel", &listModel);
     measureGrid("StreamItemFilterModel", &filterModel);
 
@@ -556,18 +590,27 @@ int main(int argc, char **argv)
 
     // 3. Hostile addresses among 200 posters: 10 hosts that send their
     // headers and then nothing (they hold every download slot first), and one
-    // whose body never ends.
-    {
-        QMetaObject::invokeMethod(server, [server] {
-            server->routePrefix("GET", QStringLiteral("/silent/"), FakeReply::headThenHang(200, 200000));
-            server->route("GET", QStringLiteral("/endless.jpg"), FakeReply::endless(8ll << 30, "image/jpeg"));
-        }, Qt::BlockingQueuedConnection);
+    // whose body never ends. The same wall with 200 good addresses first: what
+    // 200 shown posters cost by themselves.
+    QMetaObject::invokeMethod(server, [server] {
+        server->routePrefix("GET", QStringLiteral("/silent/"), FakeReply::headThenHang(200, 200000));
+        server->route("GET", QStringLiteral("/endless.jpg"), FakeReply::endless(8ll << 30, "image/jpeg"));
+    }, Qt::BlockingQueuedConnection);
+    struct WallResult {
+        int goodShown = 0;
+        int failed = 0;
+        double shownAtMs = -1;
+        double growthMiB = 0;
+        double peakGrowthMiB = 0;
+    };
+    auto runWall = [&](bool hostile, const QString &tag) {
+        WallResult r;
         QTemporaryDir dir3;
         ArtCacheConfig config3 = config;
         config3.fileFolder = dir3.path() + QStringLiteral("/files");
         config3.indexPath = dir3.path() + QStringLiteral("/tarvelionArt.json");
-        ArtCacheManager hostile(config3);
-        ArtCacheManager::setInstance(&hostile);
+        auto hostileCache = std::make_unique<ArtCacheManager>(config3);
+        ArtCacheManager::setInstance(hostileCache.get());
         QQuickView bad;
         bad.engine()->addImportPath(QStringLiteral("qrc:/"));
         bad.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -578,6 +621,8 @@ int main(int argc, char **argv)
             import Tarvelion
             Item {
                 property string base: ""
+                property string tag: ""
+                property bool hostile: false
                 Grid {
                     objectName: "wall"
                     columns: 20; spacing: 4
@@ -585,11 +630,12 @@ int main(int argc, char **argv)
                         model: 200
                         ArtImage {
                             required property int index
+                            objectName: "art" + index
                             width: 72; height: 86
                             url: base === "" ? ""
-                                 : index < 10 ? base + "/silent/" + index + ".jpg"
-                                 : index === 10 ? base + "/endless.jpg"
-                                 : base + "/poster/h" + index + ".jpg"
+                                 : hostile && index < 10 ? base + "/silent/" + index + ".jpg"
+                                 : hostile && index === 10 ? base + "/endless.jpg"
+                                 : base + "/poster/" + tag + index + ".jpg"
                             role: ArtRole.Poster
                         }
                     }
@@ -601,48 +647,62 @@ int main(int argc, char **argv)
         double rssPeak = rssBefore;
         QElapsedTimer clock;
         clock.start();
+        badRoot->setProperty("tag", tag);
+        badRoot->setProperty("hostile", hostile);
         badRoot->setProperty("base", baseUrl);
-        QQuickItem *badGrid = badRoot->findChild<QQuickItem *>(QStringLiteral("wall"));
-        int loaded = 0, failed = 0, goodShown = 0;
-        double goodShownAtMs = -1;
+        const int good = hostile ? kPosters - 11 : kPosters;
+        QQuickItem *wallItem = badRoot->findChild<QQuickItem *>(QStringLiteral("wall"));
         auto count = [&] {
-            loaded = failed = goodShown = 0;
-            int i = 0;
-            for (QQuickItem *child : badGrid->childItems()) {
-                if (!child->property("loaded").isValid())
+            int failed = 0, goodShown = 0;
+            for (QQuickItem *art : wallItem->childItems()) {
+                if (!art->objectName().startsWith(QLatin1String("art")))
                     continue;
-                const bool ok = child->property("loaded").toBool();
-                loaded += ok ? 1 : 0;
-                failed += child->property("failed").toBool() ? 1 : 0;
-                goodShown += ok && i > 10 ? 1 : 0;
-                ++i;
+                const int i = art->objectName().mid(3).toInt();
+                const bool isGood = !hostile || i > 10;
+                goodShown += isGood && art->property("loaded").toBool() ? 1 : 0;
+                failed += art->property("failed").toBool() ? 1 : 0;
             }
+            r.goodShown = goodShown;
+            r.failed = failed;
             rssPeak = std::max(rssPeak, residentMiB());
-            if (goodShown == kPosters - 11 && goodShownAtMs < 0)
-                goodShownAtMs = clock.nsecsElapsed() / 1e6;
-            return loaded + failed == kPosters;
+            if (goodShown == good && r.shownAtMs < 0)
+                r.shownAtMs = clock.nsecsElapsed() / 1e6;
+            return goodShown + failed == kPosters;
         };
         spinUntil(count, 120000);
         count();
-        const double rssAfter = residentMiB();
-        std::printf("200 posters, 10 silent addresses and 1 endless one, production limits\n");
-        std::printf("  good posters shown                     %8d of %d   (after %.0f ms)\n", goodShown, kPosters - 11,
-                    goodShownAtMs);
-        std::printf("  fallbacks shown                        %8d   (the 11 hostile addresses)\n", failed);
-        std::printf("  endless body bytes sent to the app     %8.1f MiB\n",
-                    [&] {
-                        qint64 sent = 0;
-                        QMetaObject::invokeMethod(server, [&] { sent = server->endlessBytesSent(); },
-                                                  Qt::BlockingQueuedConnection);
-                        return sent / (1024.0 * 1024.0);
-                    }());
-        std::printf("  resident memory growth                 %8.1f MiB  (target < 100; %.1f -> %.1f, peak %.1f)\n",
-                    rssAfter - rssBefore, rssBefore, rssAfter, rssPeak);
-        const bool met = goodShown == kPosters - 11 && failed == 11 && rssPeak - rssBefore < 100;
-        std::printf("  %s\n", met ? "all targets met" : "TARGETS MISSED");
-        allTargetsMet = allTargetsMet && met;
+        for (QQuickItem *art : wallItem->childItems()) {
+            const int i = art->objectName().mid(3).toInt();
+            if (art->objectName().startsWith(QLatin1String("art")) && (!hostile || i > 10)
+                && !art->property("loaded").toBool())
+                std::printf("  good poster %d not shown (status %d)\n", i, art->property("status").toInt());
+        }
+        spinUntil([] { return false; }, 300);
+        r.growthMiB = residentMiB() - rssBefore;
+        r.peakGrowthMiB = rssPeak - rssBefore;
         delete badRoot;
         ArtCacheManager::setInstance(&cache);
+        return r;
+    };
+    {
+        const WallResult base = runWall(false, QStringLiteral("g"));
+        const WallResult bad = runWall(true, QStringLiteral("h"));
+        qint64 endlessSent = 0;
+        QMetaObject::invokeMethod(server, [&] { endlessSent = server->endlessBytesSent(); },
+                                  Qt::BlockingQueuedConnection);
+        std::printf("200 posters, production limits\n");
+        std::printf("  all 200 addresses good: shown %d in %.0f ms, resident memory growth %.1f MiB (peak %.1f)\n",
+                    base.goodShown, base.shownAtMs, base.growthMiB, base.peakGrowthMiB);
+        std::printf("  10 silent addresses and 1 endless one among them:\n");
+        std::printf("    good posters shown                   %8d of %d   (after %.0f ms)\n", bad.goodShown,
+                    kPosters - 11, bad.shownAtMs);
+        std::printf("    fallbacks shown                      %8d   (the 11 hostile addresses)\n", bad.failed);
+        std::printf("    endless body bytes sent to the app   %8.1f MiB\n", endlessSent / (1024.0 * 1024.0));
+        std::printf("    resident memory growth               %8.1f MiB  (peak %.1f; %.1f more than the good wall)\n",
+                    bad.growthMiB, bad.peakGrowthMiB, bad.peakGrowthMiB - base.peakGrowthMiB);
+        const bool met = bad.goodShown == kPosters - 11 && bad.failed == 11 && bad.peakGrowthMiB < 100;
+        std::printf("    %s\n", met ? "all targets met (growth < 100 MiB)" : "TARGETS MISSED (growth < 100 MiB)");
+        allTargetsMet = allTargetsMet && met;
     }
 
     if (!shots.isEmpty()) {
