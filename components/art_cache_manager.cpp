@@ -623,13 +623,24 @@ void ArtCacheManager::startDownload(const std::shared_ptr<Job> &job)
             if (const auto j = weak.lock())
                 giveUp(j, why);
         });
-        t->start();
         return t;
     };
     job->idleTimer = timer(m_config.inactivityTimeoutMs,
                            QStringLiteral("no data for %1 ms").arg(m_config.inactivityTimeoutMs));
     job->overallTimer = timer(m_config.overallTimeoutMs,
                               QStringLiteral("not done after %1 ms").arg(m_config.overallTimeoutMs));
+    job->overallTimer->start();
+    // The silence is counted once the request is on its way: the network
+    // stack opens only a few connections to one host, and a request that
+    // waits for one behind silent downloads of the same host is not silent
+    // itself.
+    for (auto signal : {&QNetworkReply::socketStartedConnecting, &QNetworkReply::requestSent}) {
+        connect(reply, signal, this, [weak, reply] {
+            const auto j = weak.lock();
+            if (j && j->reply == reply && j->idleTimer)
+                j->idleTimer->start();
+        });
+    }
 
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, weak, reply] {
         const auto j = weak.lock();

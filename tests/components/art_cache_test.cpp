@@ -540,6 +540,35 @@ TEST_F(ArtCacheTest, SilentHostsGiveUpTheirSlots)
     }
 }
 
+// The network stack opens only six connections to one host: good posters
+// that wait for one behind six silent downloads of the same host are not
+// silent themselves, and show once the silent ones have been given up.
+TEST_F(ArtCacheTest, GoodPostersQueuedBehindSilentOnesOfTheirHostStillShow)
+{
+    server.routePrefix("GET", QStringLiteral("/silent/"), FakeReply::headThenHang(200, 50000));
+    auto cache = makeCache(QStringLiteral("queued"), 2000, [](ArtCacheConfig &c) {
+        c.inactivityTimeoutMs = 500;
+        c.overallTimeoutMs = 600000;
+    });
+    int silentAnswers = 0;
+    for (int i = 0; i < 6; ++i)
+        cache->fetch(server.url(QStringLiteral("/silent/q%1.jpg").arg(i)), ArtRole::poster,
+                     [&](const QImage &) { ++silentAnswers; });
+    ASSERT_TRUE(server.waitForRequests(6, 10000));
+    int good = 0, answered = 0;
+    for (int i = 0; i < 4; ++i) {
+        cache->fetch(img({60, 90}, QStringLiteral("q%1").arg(i)), ArtRole::poster, [&](const QImage &image) {
+            ++answered;
+            good += image.size() == QSize(60, 90) ? 1 : 0;
+        });
+    }
+    ASSERT_EQ(cache->downloadsInFlight(), 10);
+    // The bound is far beyond the time-out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 4; }, 30000));
+    EXPECT_EQ(good, 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silentAnswers == 6; }, 30000));
+}
+
 // A body beyond the limit is cut off as it arrives (the fallback shows, and
 // the host stops being read), whether it announces its length or never ends.
 TEST_F(ArtCacheTest, BodiesBeyondTheLimitAreCutOff)
