@@ -2,29 +2,41 @@
 //
 //   poster_grid [--items N] [--shots DIR]
 //
-// In a 1600x900 window (under Xvfb: started on :95 when DISPLAY is unset):
-//  1. a PosterGrid over N generated items (150,000 by default): the time from
-//     setting the model to the first drawn frame, the time from selecting
-//     item 120,000 to the frame that shows its row, and the resident memory
-//     the grid added (read from /proc/self/statm);
+// In a 1600x900 window (under Xvfb on a display it picks itself when DISPLAY
+// is unset):
+//  1. a PosterGrid over N generated movies (150,000 by default) held as the
+//     screens hold them: a StreamItemList in a StreamItemListModel, and a
+//     StreamItemFilterModel over it (the browse screen's grid model). For
+//     each: the time from setting the model to the first drawn frame and the
+//     cards that frame shows, the time from selecting item 120,000 to the
+//     frame that shows its row, the GUI thread's work for one focus move
+//     (an arrow key to the next card, which selects it, and the jump to the
+//     selected item's row, which finds its row), and the resident memory the
+//     grid added (read from /proc/self/statm);
 //  2. 200 ArtImages of 200 different 2000x3000 JPEG posters served from
 //     127.0.0.1 at once: the decoded size of every image, the longest gap
 //     between two drawn frames and the longest stall of the GUI thread
-//     (a 1 ms timer's longest late arrival) while they load.
+//     (a 1 ms timer's longest late arrival) while they load;
+//  3. 200 ArtImages of which 10 addresses send their headers and then
+//     nothing, and 1 sends a body that never ends: every good poster must
+//     show, and the resident memory must not grow without bound.
 // With --shots, PNGs of the grid with its posters and of the header pieces
 // and visualisers are written to DIR.
 
 #include "components/art_cache_manager.h"
 #include "components/poster_grid_state.h"
 #include "app/root_app_state.h"
+#include "core/catalogue_models.h"
+#include "core/image_cache_limits.h"
+#include "core/stream_item_list.h"
 #include "tests/support/fake_backend.h"
-#include "tests/support/generated_poster_model.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -48,18 +60,40 @@ namespace {
 
 pid_t g_xvfb = 0;
 
+// Xvfb picks a free display itself and writes its number to a pipe once it
+// accepts clients (other programs on the machine run servers of their own).
 void startXvfbWhenNeeded()
 {
     if (qEnvironmentVariableIsSet("DISPLAY"))
         return;
-    const char *argv[] = {"Xvfb", ":95", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", nullptr};
-    if (posix_spawnp(&g_xvfb, "Xvfb", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::fprintf(stderr, "cannot make a pipe for Xvfb\n");
+        std::exit(1);
+    }
+    const QByteArray fd = QByteArray::number(fds[1]);
+    const char *argv[] = {"Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                          nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const int spawned = posix_spawnp(&g_xvfb, "Xvfb", &actions, nullptr, const_cast<char **>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
         std::fprintf(stderr, "cannot start Xvfb\n");
         std::exit(1);
     }
-    for (int i = 0; i < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X95")); ++i)
-        usleep(50'000);
-    qputenv("DISPLAY", ":95");
+    QByteArray number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.isEmpty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        std::exit(1);
+    }
+    qputenv("DISPLAY", ":" + number.trimmed());
 }
 
 void stopXvfb()
@@ -198,10 +232,41 @@ int main(int argc, char **argv)
     ArtCacheConfig config;
     config.fileFolder = cacheDir.path() + QStringLiteral("/files");
     config.indexPath = cacheDir.path() + QStringLiteral("/tarvelionArt.json");
+    // The app's decoded-image limits and its download limits and time-outs.
+    config.memoryImages = ImageCacheLimits::current().maxImages;
+    config.memoryBytes = ImageCacheLimits::current().maxBytes;
     ArtCacheManager cache(config);
     ArtCacheManager::setInstance(&cache);
 
-    GeneratedPosterModel model(GeneratedPosterModel::generate(items, baseUrl, kPosters));
+    // The movies as the catalogue holds them, and the browse screen's view of
+    // them (a category's rows: here all of them).
+    StreamItemList list;
+    {
+        StreamItemListBuilder builder;
+        builder.reserve(items, 0);
+        for (int i = 0; i < items; ++i) {
+            StreamItem item;
+            item.id = QStringLiteral("m%1").arg(i);
+            item.name = QStringLiteral("Movie %1").arg(i);
+            item.type = QStringLiteral("movie");
+            item.categoryId = QString::number(1 + i % 40);
+            item.year = QString::number(1970 + i % 55);
+            item.rating = QString::number(1 + i % 9) + QStringLiteral(".5");
+            item.poster = baseUrl + QStringLiteral("/poster/%1.jpg").arg(i % kPosters);
+            builder.append(item);
+        }
+        list = builder.finish();
+    }
+    StreamItemListModel listModel(CatalogueKind::movie);
+    listModel.setItems(list);
+    StreamItemFilterModel filterModel;
+    filterModel.setSource(&listModel);
+    {
+        std::vector<int> rows(static_cast<size_t>(items));
+        for (int i = 0; i < items; ++i)
+            rows[size_t(i)] = i;
+        filterModel.setRows(std::move(rows));
+    }
 
     // 1. The grid.
     QQuickView view;
@@ -211,83 +276,183 @@ int main(int argc, char **argv)
     view.setColor(QColor(0x0B, 0x0F, 0x19));
     FrameClock frames;
     frames.attach(&view);
-    QQuickItem *root = load(view, R"(
-        import QtQuick
-        import Tarvelion
-        Item {
-            PosterGrid {
-                objectName: "grid"
-                anchors.fill: parent
-                anchors.margins: 24
-                cacheExtent: 400
-                emptyMessage: "loading"
-                focusSelected: true
-                progressOf: (row) => row.id === "m5" ? 0.4 : 0
-                isLocked: (row) => row.id === "m9" || row.id === "m10"
-                tagOf: (row) => row.id === "m6" || row.id === "m10" ? "NEW" : ""
-            }
-        })");
     view.show();
-    if (!spinUntil([&] { return frames.frames.load() >= 1; }, 10000)) {
-        std::fprintf(stderr, "no frames drawn\n");
-        return 1;
+    bool allTargetsMet = true;
+    auto measureGrid = [&](const char *label, QAbstractItemModel *model) {
+        // The browse screen selects the item whose card takes the focus.
+        QQuickItem *root = load(view, R"(
+            import QtQuick
+            import Tarvelion
+            Item {
+                PosterGrid {
+                    id: grid
+                    objectName: "grid"
+                    anchors.fill: parent
+                    anchors.margins: 24
+                    cacheExtent: 400
+                    emptyMessage: "loading"
+                    focusSelected: true
+                    progressOf: (row) => row.progress
+                    isLocked: (row) => row.id === "m9" || row.id === "m10"
+                    tagOf: (row) => row.id === "m6" || row.id === "m10" ? "NEW" : ""
+                    onSelect: (row, itemId) => grid.selectedId = itemId
+                }
+            })");
+        if (!spinUntil([&] { return frames.frames.load() >= 1; }, 10000)) {
+            std::fprintf(stderr, "no frames drawn\n");
+            std::exit(1);
+        }
+        spinUntil([] { return false; }, 300);
+        QQuickItem *grid = root->findChild<QQuickItem *>(QStringLiteral("grid"));
+        auto *state = grid->findChild<PosterGridState *>();
+        QQuickItem *gridView = grid->findChild<QQuickItem *>(QStringLiteral("posterGridView"));
+        auto cardsShown = [&] {
+            int n = 0;
+            const double top = gridView->property("contentY").toDouble();
+            const double bottom = top + gridView->height();
+            for (QQuickItem *child : gridView->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (child->property("titleText").isValid() && child->isVisible() && child->y() + child->height() > top
+                    && child->y() < bottom)
+                    ++n;
+            }
+            return n;
+        };
+        const double rssBefore = residentMiB();
+
+        QElapsedTimer t;
+        qint64 before = frames.frames.load();
+        // The cards a frame shows are those built when it was synchronised:
+        // counted on the GUI thread right after that.
+        int cardsInFirstFrame = -1;
+        auto firstSync = std::make_shared<QMetaObject::Connection>();
+        *firstSync = QObject::connect(&view, &QQuickWindow::afterSynchronizing, &view, [&, firstSync] {
+            QObject::disconnect(*firstSync);
+            cardsInFirstFrame = cardsShown();
+        }, Qt::DirectConnection);
+        t.start();
+        grid->setProperty("model", QVariant::fromValue(static_cast<QObject *>(model)));
+        frames.waitForFrameAfter(before, 10000);
+        const double firstFrameMs = t.nsecsElapsed() / 1e6;
+
+        spinUntil([] { return false; }, 500);
+        bool checked = false;
+        double jumpedAtMs = 0;
+        auto checkedConnection = QObject::connect(state, &PosterGridState::scrollChecked, [&] {
+            if (!checked)
+                jumpedAtMs = t.nsecsElapsed() / 1e6;
+            checked = true;
+        });
+        QElapsedTimer lookup;
+        lookup.start();
+        const int row = state->rowOfId(QStringLiteral("m120000"));
+        const double lookupMs = lookup.nsecsElapsed() / 1e6;
+        checked = false;
+        t.restart();
+        grid->setProperty("selectedId", QStringLiteral("m120000"));
+        spinUntil([&] { return checked; }, 10000);
+        before = frames.frames.load();
+        frames.waitForFrameAfter(before, 10000);
+        const double jumpMs = t.nsecsElapsed() / 1e6;
+        const double jumpWaitMs = jumpedAtMs;
+        const double shownTop = gridView->property("contentY").toDouble();
+        spinUntil([] { return false; }, 300);
+
+        // One focus move: the card of item 120,000 has the focus; the right
+        // arrow moves it to the next card, which selects item 120,001; after
+        // the next frame the grid finds that item's row and scrolls to it.
+        QQuickItem *focused = nullptr;
+        for (QQuickItem *child : gridView->property("contentItem").value<QQuickItem *>()->childItems()) {
+            if (child->property("itemName").toString() == QLatin1String("Movie 120000"))
+                focused = child;
+        }
+        double keyMs = -1, scrollMs = -1;
+        QString selectedAfter;
+        if (focused) {
+            view.requestActivate();
+            spinUntil([&] { return view.isActive(); }, 3000);
+            gridView->setProperty("currentIndex", 120000);
+            focused->forceActiveFocus();
+            spinUntil([] { return false; }, 200);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+            QElapsedTimer move;
+            move.start();
+            QCoreApplication::sendEvent(&view, &press);
+            keyMs = move.nsecsElapsed() / 1e6;
+            QCoreApplication::sendEvent(&view, &release);
+            selectedAfter = grid->property("selectedId").toString();
+            checked = false;
+            spinUntil([&] { return checked; }, 10000);
+            // The jump as it ran after the frame, once more: it finds the
+            // selected item's row and sets the scroll position.
+            move.restart();
+            state->scrollToSelected();
+            scrollMs = move.nsecsElapsed() / 1e6;
+        }
+        QObject::disconnect(checkedConnection);
+        const double focusMoveMs = keyMs + scrollMs;
+        const double rssGrid = residentMiB();
+
+        std::printf("poster grid over the %s, %d items, 1600x900 window\n", label, items);
+        std::printf("  first frame after setting the model    %8.1f ms   (target < 50)\n", firstFrameMs);
+        std::printf("    cards shown in that frame            %8d\n", cardsInFirstFrame);
+        std::printf("  select item 120000 to its drawn row    %8.1f ms   (target < 50; row %d, contentY %.0f)\n",
+                    jumpMs, row, shownTop);
+        std::printf("    waiting for the frame after the change %7.1f ms\n", jumpWaitMs);
+        std::printf("    the jump to its drawn frame          %8.1f ms\n", jumpMs - jumpWaitMs);
+        std::printf("    the id look-up (the model's)         %8.3f ms\n", lookupMs);
+        std::printf("  one focus move (GUI thread)            %8.3f ms   (target < 2; key %.3f + jump %.3f; "
+                    "selected %s)\n",
+                    focusMoveMs, keyMs, scrollMs, qPrintable(selectedAfter));
+        std::printf("  resident memory added by the grid      %8.1f MiB  (target < 30; %.1f -> %.1f)\n",
+                    rssGrid - rssBefore, rssBefore, rssGrid);
+        const bool met = firstFrameMs < 50 && cardsInFirstFrame > 0 && jumpMs < 50 && focused && focusMoveMs < 2
+            && selectedAfter == QLatin1String("m120001") && rssGrid - rssBefore < 30;
+        std::printf("  %s\n", met ? "all targets met" : "TARGETS MISSED");
+        allTargetsMet = allTargetsMet && met;
+
+        if (!shots.isEmpty() && model == &filterModel) {
+            QDir().mkpath(shots);
+            grid->setProperty("selectedId", QStringLiteral("m7"));
+            spinUntil([&] {
+                return cache.downloadsInFlight() == 0 && cache.downloadsQueued() == 0 && cache.entryCount() >= 8;
+            }, 20000);
+            spinUntil([] { return false; }, 600);
+            view.grabWindow().save(shots + QStringLiteral("/poster_grid.png"));
+        }
+        delete root;
+        spinUntil([] { return false; }, 300);
+    };
+    // The first grid of the run also compiles the card's QML and loads its
+    // fonts: a small one first, so the figures are those of a screen that
+    // has shown cards before (its own time is printed).
+    {
+        StreamItemListModel warm(CatalogueKind::movie);
+        StreamItemListBuilder builder;
+        for (int i = 0; i < 100; ++i) {
+            StreamItem item;
+            item.id = QStringLiteral("w%1").arg(i);
+            item.name = QStringLiteral("Warm %1").arg(i);
+            builder.append(item);
+        }
+        warm.setItems(builder.finish());
+        QQuickItem *root = load(view, R"(
+            import QtQuick
+            import Tarvelion
+            PosterGrid { anchors.fill: parent; anchors.margins: 24 })");
+        spinUntil([] { return false; }, 300);
+        QElapsedTimer warmClock;
+        warmClock.start();
+        const qint64 before = frames.frames.load();
+        root->setProperty("model", QVariant::fromValue(static_cast<QObject *>(&warm)));
+        frames.waitForFrameAfter(before, 10000);
+        std::printf("first grid of the run (100 items, compiles the cards): first frame %.1f ms\n",
+                    warmClock.nsecsElapsed() / 1e6);
+        delete root;
+        spinUntil([] { return false; }, 300);
     }
-    spinUntil([] { return false; }, 300);
-    QQuickItem *grid = root->findChild<QQuickItem *>(QStringLiteral("grid"));
-    auto *state = grid->findChild<PosterGridState *>();
-    const double rssBefore = residentMiB();
-
-    QElapsedTimer t;
-    qint64 before = frames.frames.load();
-    t.start();
-    grid->setProperty("model", QVariant::fromValue(static_cast<QObject *>(&model)));
-    frames.waitForFrameAfter(before, 10000);
-    const double firstFrameMs = t.nsecsElapsed() / 1e6;
-
-    spinUntil([] { return false; }, 500);
-    bool checked = false;
-    double jumpedAtMs = 0;
-    QObject::connect(state, &PosterGridState::scrollChecked, [&] {
-        checked = true;
-        jumpedAtMs = t.nsecsElapsed() / 1e6;
-    });
-    QElapsedTimer scan;
-    scan.start();
-    const int row = state->rowOfId(QStringLiteral("m120000"));
-    const double scanMs = scan.nsecsElapsed() / 1e6;
-    t.restart();
-    grid->setProperty("selectedId", QStringLiteral("m120000"));
-    spinUntil([&] { return checked; }, 10000);
-    before = frames.frames.load();
-    frames.waitForFrameAfter(before, 10000);
-    const double jumpMs = t.nsecsElapsed() / 1e6;
-    QQuickItem *gridView = grid->findChild<QQuickItem *>(QStringLiteral("posterGridView"));
-    const double shownTop = gridView->property("contentY").toDouble();
-    int cards = 0;
-    for (QQuickItem *child : gridView->property("contentItem").value<QQuickItem *>()->childItems())
-        cards += child->property("titleText").isValid() ? 1 : 0;
-    const double rssGrid = residentMiB();
-
-    std::printf("poster grid, %d items, 1600x900 window\n", items);
-    std::printf("  first frame after setting the model   %8.1f ms   (target < 50)\n", firstFrameMs);
-    std::printf("  select item 120000 to its drawn row    %8.1f ms   (target < 50; row %d, contentY %.0f)\n", jumpMs,
-                row, shownTop);
-    std::printf("    waiting for the frame after the change %7.1f ms\n", jumpedAtMs);
-    std::printf("    the jump to its drawn frame          %8.1f ms\n", jumpMs - jumpedAtMs);
-    std::printf("    the id look-up (the model's)         %8.1f ms\n", scanMs);
-    std::printf("  cards built                            %8d\n", cards);
-    std::printf("  resident memory added by the grid      %8.1f MiB  (target < 30; %.1f -> %.1f)\n",
-                rssGrid - rssBefore, rssBefore, rssGrid);
-
-    if (!shots.isEmpty()) {
-        QDir().mkpath(shots);
-        grid->setProperty("selectedId", QStringLiteral("m7"));
-        spinUntil([&] { return cache.downloadsInFlight() == 0 && cache.downloadsQueued() == 0 && cache.entryCount() >= 8; },
-                  20000);
-        spinUntil([] { return false; }, 600);
-        view.grabWindow().save(shots + QStringLiteral("/poster_grid.png"));
-    }
-    delete root;
+    measureGrid("StreamItemListModel", &listModel);
+    measureGrid("StreamItemFilterModel", &filterModel);
 
     // 2. Two hundred large posters at once.
     QQuickView wall;
@@ -423,6 +588,123 @@ int main(int argc, char **argv)
         wall.show();
     }
 
+    // 3. Hostile addresses among 200 posters: 10 hosts that send their
+    // headers and then nothing (they hold every download slot first), and one
+    // whose body never ends. The same wall with 200 good addresses first: what
+    // 200 shown posters cost by themselves.
+    QMetaObject::invokeMethod(server, [server] {
+        server->routePrefix("GET", QStringLiteral("/silent/"), FakeReply::headThenHang(200, 200000));
+        server->route("GET", QStringLiteral("/endless.jpg"), FakeReply::endless(8ll << 30, "image/jpeg"));
+    }, Qt::BlockingQueuedConnection);
+    struct WallResult {
+        int goodShown = 0;
+        int failed = 0;
+        double shownAtMs = -1;
+        double growthMiB = 0;
+        double peakGrowthMiB = 0;
+    };
+    auto runWall = [&](bool hostile, const QString &tag) {
+        WallResult r;
+        QTemporaryDir dir3;
+        ArtCacheConfig config3 = config;
+        config3.fileFolder = dir3.path() + QStringLiteral("/files");
+        config3.indexPath = dir3.path() + QStringLiteral("/tarvelionArt.json");
+        auto hostileCache = std::make_unique<ArtCacheManager>(config3);
+        ArtCacheManager::setInstance(hostileCache.get());
+        QQuickView bad;
+        bad.engine()->addImportPath(QStringLiteral("qrc:/"));
+        bad.setResizeMode(QQuickView::SizeRootObjectToView);
+        bad.resize(1600, 900);
+        bad.setColor(QColor(0x0B, 0x0F, 0x19));
+        QQuickItem *badRoot = load(bad, R"(
+            import QtQuick
+            import Tarvelion
+            Item {
+                property string base: ""
+                property string tag: ""
+                property bool hostile: false
+                Grid {
+                    objectName: "wall"
+                    columns: 20; spacing: 4
+                    Repeater {
+                        model: 200
+                        ArtImage {
+                            required property int index
+                            objectName: "art" + index
+                            width: 72; height: 86
+                            url: base === "" ? ""
+                                 : hostile && index < 10 ? base + "/silent/" + index + ".jpg"
+                                 : hostile && index === 10 ? base + "/endless.jpg"
+                                 : base + "/poster/" + tag + index + ".jpg"
+                            role: ArtRole.Poster
+                        }
+                    }
+                }
+            })");
+        bad.show();
+        spinUntil([] { return false; }, 500);
+        const double rssBefore = residentMiB();
+        double rssPeak = rssBefore;
+        QElapsedTimer clock;
+        clock.start();
+        badRoot->setProperty("tag", tag);
+        badRoot->setProperty("hostile", hostile);
+        badRoot->setProperty("base", baseUrl);
+        const int good = hostile ? kPosters - 11 : kPosters;
+        QQuickItem *wallItem = badRoot->findChild<QQuickItem *>(QStringLiteral("wall"));
+        auto count = [&] {
+            int failed = 0, goodShown = 0;
+            for (QQuickItem *art : wallItem->childItems()) {
+                if (!art->objectName().startsWith(QLatin1String("art")))
+                    continue;
+                const int i = art->objectName().mid(3).toInt();
+                const bool isGood = !hostile || i > 10;
+                goodShown += isGood && art->property("loaded").toBool() ? 1 : 0;
+                failed += art->property("failed").toBool() ? 1 : 0;
+            }
+            r.goodShown = goodShown;
+            r.failed = failed;
+            rssPeak = std::max(rssPeak, residentMiB());
+            if (goodShown == good && r.shownAtMs < 0)
+                r.shownAtMs = clock.nsecsElapsed() / 1e6;
+            return goodShown + failed == kPosters;
+        };
+        spinUntil(count, 120000);
+        count();
+        for (QQuickItem *art : wallItem->childItems()) {
+            const int i = art->objectName().mid(3).toInt();
+            if (art->objectName().startsWith(QLatin1String("art")) && (!hostile || i > 10)
+                && !art->property("loaded").toBool())
+                std::printf("  good poster %d not shown (status %d)\n", i, art->property("status").toInt());
+        }
+        spinUntil([] { return false; }, 300);
+        r.growthMiB = residentMiB() - rssBefore;
+        r.peakGrowthMiB = rssPeak - rssBefore;
+        delete badRoot;
+        ArtCacheManager::setInstance(&cache);
+        return r;
+    };
+    {
+        const WallResult base = runWall(false, QStringLiteral("g"));
+        const WallResult bad = runWall(true, QStringLiteral("h"));
+        qint64 endlessSent = 0;
+        QMetaObject::invokeMethod(server, [&] { endlessSent = server->endlessBytesSent(); },
+                                  Qt::BlockingQueuedConnection);
+        std::printf("200 posters, production limits\n");
+        std::printf("  all 200 addresses good: shown %d in %.0f ms, resident memory growth %.1f MiB (peak %.1f)\n",
+                    base.goodShown, base.shownAtMs, base.growthMiB, base.peakGrowthMiB);
+        std::printf("  10 silent addresses and 1 endless one among them:\n");
+        std::printf("    good posters shown                   %8d of %d   (after %.0f ms)\n", bad.goodShown,
+                    kPosters - 11, bad.shownAtMs);
+        std::printf("    fallbacks shown                      %8d   (the 11 hostile addresses)\n", bad.failed);
+        std::printf("    endless body bytes sent to the app   %8.1f MiB\n", endlessSent / (1024.0 * 1024.0));
+        std::printf("    resident memory growth               %8.1f MiB  (peak %.1f; %.1f more than the good wall)\n",
+                    bad.growthMiB, bad.peakGrowthMiB, bad.peakGrowthMiB - base.peakGrowthMiB);
+        const bool met = bad.goodShown == kPosters - 11 && bad.failed == 11 && bad.peakGrowthMiB < 100;
+        std::printf("    %s\n", met ? "all targets met (growth < 100 MiB)" : "TARGETS MISSED (growth < 100 MiB)");
+        allTargetsMet = allTargetsMet && met;
+    }
+
     if (!shots.isEmpty()) {
         wall.grabWindow().save(shots + QStringLiteral("/poster_wall.png"));
         QQuickView header;
@@ -463,5 +745,5 @@ int main(int argc, char **argv)
     QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
-    return 0;
+    return allTargetsMet ? 0 : 2;
 }

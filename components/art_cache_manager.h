@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,18 +25,25 @@
 
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // True when the text begins with "http://" or "https://", letter case as
 // written (no trimming): anything else never reaches the network.
 bool isHttpUrl(const QString &text);
 
-// The per-user temporary folder joined with "tarvelionArt", created when
-// missing. Empty when it cannot be created.
+// The folder "tarvelionArt" in the per-user cache folder (on Windows the
+// per-user temporary folder, which is the user's own there), created when
+// missing and readable by its owner alone. Empty when it cannot be had
+// safely: a link in its place, a folder of another user, or no such folder.
+// Never the shared temporary folder of a Unix machine, where another local
+// user could plant a link or swap the images.
 QString artCacheDirectory();
+// Makes `folder` ready to store files in: created (owner-only) when missing;
+// false when the path is a link, not a folder, or not the user's own.
+bool prepareArtCacheFolder(const QString &folder);
 // The index file "tarvelionArt.json" in the per-user application-data folder
 // (the folder is created when missing).
 QString artCacheIndexPath();
@@ -44,6 +52,23 @@ QString artCacheIndexPath();
 // provider's address never names a path on disk and one address kept for two
 // roles is two files.
 QString artCacheFileName(const QString &url, ArtRole role);
+// True for a name the cache makes (artCacheFileName's 40 hexadecimal
+// digits): the only files of its folder that the cache and the trim read or
+// delete.
+bool isArtCacheFileName(const QString &name);
+
+// Why an image could not be had; empty when it was.
+struct ArtDecodeResult {
+    QImage image;
+    QString failure;
+};
+
+// The bytes of one image are all there: a JPEG ends with its end marker after
+// its last scan, a BMP holds all the pixel data its header announces, a GIF
+// ends with its trailer, a PNG holds its end chunk. Readers of these formats
+// hand out a partly grey image for cut bytes rather than an error. Other
+// formats are left to their readers.
+bool artBytesComplete(const QByteArray &bytes, const QByteArray &format);
 
 struct ArtCacheConfig {
     QString fileFolder;
@@ -55,9 +80,29 @@ struct ArtCacheConfig {
     // How long changes to the index wait before it is written, so a screen
     // full of new images writes it once.
     int indexWriteDelayMs = 1000;
+    // A download is given up when no byte arrives for this long, and when it
+    // has not ended this long after it started: a host that sends its headers
+    // and then nothing must not hold a download slot for ever.
+    int inactivityTimeoutMs = 10000;
+    int overallTimeoutMs = 30000;
+    // Larger bodies are cut off (and the fallback shown): artwork is never
+    // this large, and a body that never ends must not grow without bound.
+    qint64 maxDownloadBytes = 16ll * 1024 * 1024;
+    // An image the reader cannot scale while decoding is decoded whole before
+    // it is brought to its role's size: above this many pixels it is not
+    // decoded at all. (A JPEG reader decodes at down to an eighth of each
+    // side, so a JPEG counts what that decode costs.)
+    qint64 maxDecodePixels = 16ll * 1000 * 1000;
+    // The decoded images kept in memory, most recently used first, so a poster
+    // scrolled back into view is neither read nor decoded again. Zero for
+    // none.
+    int memoryImages = 0;
+    qint64 memoryBytes = 0;
     // The current time; the system clock when empty.
     std::function<QDateTime()> now;
 
+    // The artwork folder, the index, and the decoded-image limits of
+    // ImageCacheLimits::current() (set at start-up before the cache is made).
     static ArtCacheConfig production();
 };
 
@@ -86,8 +131,8 @@ public:
     // one download.
     quint64 fetch(const QString &url, ArtRole role, Callback done);
     // The caller no longer wants the image: its callback is not called. A
-    // download that nobody waits for any more and that has not started is
-    // dropped; one that has started still fills the cache.
+    // download that nobody waits for any more is dropped, also one that has
+    // started (its slot goes to the next).
     void cancel(quint64 ticket);
 
     int entryCount() const { return int(m_index.size()); }
@@ -95,6 +140,9 @@ public:
     QString filePath(const QString &url, ArtRole role) const;
     int downloadsInFlight() const { return m_inFlight; }
     int downloadsQueued() const;
+    // Decoded images held in memory, and their bytes.
+    int memoryCount() const { return int(m_memory.size()); }
+    qint64 memoryBytesHeld() const { return m_memoryBytes; }
     const ArtCacheConfig &config() const { return m_config; }
 
     // Writes the index now (it is otherwise written shortly after a change
@@ -115,11 +163,26 @@ private:
         ArtRole role = ArtRole::poster;
         QHash<quint64, Callback> waiters;
         bool queued = false;
+        // The running download: its body so far, the length its headers
+        // announced (-1: none), its timers, and why it was given up.
+        QPointer<QNetworkReply> reply;
+        QByteArray body;
+        qint64 expectedBytes = -1;
+        std::unique_ptr<QTimer> idleTimer;
+        std::unique_ptr<QTimer> overallTimer;
+        QString failure;
+        bool cancelled = false;
     };
     struct Stored {
         QImage image;
+        QString failure;
         qint64 bytes = 0;
         bool saved = false;
+    };
+    struct Memory {
+        QImage image;
+        qint64 bytes = 0;
+        std::list<QString>::iterator order;
     };
 
     qint64 nowMs() const;
@@ -132,8 +195,12 @@ private:
     void enqueue(const std::shared_ptr<Job> &job);
     void pump();
     void startDownload(const std::shared_ptr<Job> &job);
-    void downloadFinished(const QString &key, QNetworkReply *reply);
+    void readBody(const std::shared_ptr<Job> &job);
+    void giveUp(const std::shared_ptr<Job> &job, const QString &why);
+    void downloadFinished(const std::shared_ptr<Job> &job, QNetworkReply *reply);
     void finish(const QString &key, const QImage &image);
+    void remember(const QString &key, const QImage &image);
+    void forget(const QString &key);
 
     ArtCacheConfig m_config;
     QNetworkAccessManager *m_network = nullptr;
@@ -143,11 +210,16 @@ private:
     QHash<QString, std::shared_ptr<Job>> m_jobs;
     QHash<quint64, QString> m_ticketKeys;
     std::deque<QString> m_queue;
+    QHash<QString, Memory> m_memory;
+    std::list<QString> m_memoryOrder; // most recently used first
+    qint64 m_memoryBytes = 0;
     int m_inFlight = 0;
     quint64 m_nextTicket = 0;
     QTimer m_indexTimer;
 };
 
 // Decodes `bytes` as an image no larger than the role's size (the decoder
-// scales while it reads where the format allows). Null when it is no image.
-QImage decodeArt(const QByteArray &bytes, ArtRole role);
+// scales while it reads where the format allows). Null when it is no image,
+// when its bytes are cut short, or when decoding it would take more than
+// `maxPixels` (see ArtCacheConfig::maxDecodePixels).
+ArtDecodeResult decodeArtImage(const QByteArray &bytes, ArtRole role, qint64 maxPixels = 16ll * 1000 * 1000);

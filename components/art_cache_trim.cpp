@@ -15,7 +15,10 @@
 ArtTrimResult trimArtCache(const QString &folder, qint64 maxBytes, const std::function<bool(const QString &)> &remove)
 {
     ArtTrimResult result;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    // A link in the folder's place is not followed: it would point the
+    // deletions wherever whoever planted it wished.
+    const QFileInfo root(folder);
+    if (folder.isEmpty() || root.isSymLink() || !root.isDir())
         return result;
 
     struct File {
@@ -24,12 +27,16 @@ ArtTrimResult trimArtCache(const QString &folder, qint64 maxBytes, const std::fu
         qint64 size = 0;
     };
     std::vector<File> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    // Links are neither listed nor descended into, and only files named as
+    // the cache names its own are counted or deleted (an index file ending
+    // ".json" never is): anything else below the folder was not put there by
+    // the cache and is left alone.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QLatin1String(".json")))
-            continue;
         const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !info.isFile() || !isArtCacheFileName(info.fileName()))
+            continue;
         files.push_back({path, info.lastModified(), info.size()});
         result.bytesBefore += info.size();
     }
@@ -56,8 +63,9 @@ void startArtCacheTrim()
 {
     // The cache lives for the whole run from here on; it does not wait for
     // the trim, and takes a file the trim removed as a miss.
-    ArtCacheManager::instance();
-    const QString folder = QDir::tempPath() + QStringLiteral("/tarvelionArt");
+    const QString folder = ArtCacheManager::instance()->config().fileFolder;
+    if (folder.isEmpty())
+        return;
     // Listing and deleting thousands of files must not hold up the first frame.
     (void)QtConcurrent::run([folder] { trimArtCache(folder); });
 }

@@ -16,15 +16,18 @@ struct ArtTrimResult {
 
 inline constexpr qint64 kArtCacheMaxBytes = 200ll * 1024 * 1024;
 
-// Counts every file below `folder` (recursively) except those whose path ends
-// in ".json"; when they total more than `maxBytes`, deletes the oldest by
-// modification time until the total is at most `maxBytes`. A file that cannot
-// be deleted stays counted and the next is tried. A missing folder is left
-// alone. `remove` deletes one file (QFile::remove when empty).
+// Counts the cache's own files below `folder` (recursively; names as
+// artCacheFileName makes them, so never an index ending ".json"); when they
+// total more than `maxBytes`, deletes the oldest by modification time until
+// the total is at most `maxBytes`. A file that cannot be deleted stays counted
+// and the next is tried. A missing folder, or a link in its place, is left
+// alone; links below it are neither followed nor deleted, and files of other
+// names are neither counted nor deleted. `remove` deletes one file
+// (QFile::remove when empty).
 ArtTrimResult trimArtCache(const QString &folder, qint64 maxBytes = kArtCacheMaxBytes,
                            const std::function<bool(const QString &)> &remove = {});
 
-// Creates the process-wide cache and starts the trim of the temporary
-// folder's "tarvelionArt" on a worker thread; returns at once: start-up does not wait for it. Files the cache index
-// still lists may go; the cache takes such a file as a miss.
+// Creates the process-wide cache and starts the trim of its folder on a
+// worker thread; returns at once: start-up does not wait for it. Files the
+// cache index still lists may go; the cache takes such a file as a miss.
 void startArtCacheTrim();

@@ -82,7 +82,9 @@ public:
 
     // The row of the first item whose "id" role equals `id`; -1 when none.
     // A model that offers an invokable `int rowOfId(QString)` answers it
-    // itself (over its own storage, without a QVariant per row).
+    // itself: the catalogue's list and filter models do, from tables built
+    // with them, so a focus move costs no pass over the rows. Other models
+    // are read row by row.
     Q_INVOKABLE int rowOfId(const QString &id) const;
     // The jump itself; answers whether it moved the view.
     Q_INVOKABLE bool scrollToSelected();

@@ -136,6 +136,11 @@ int StreamItemListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_items.size());
 }
 
+int StreamItemListModel::rowOfId(const QString &id) const
+{
+    return id.isEmpty() ? -1 : int(m_items.indexOfId(id));
+}
+
 bool StreamItemListModel::isFavourite(int row) const
 {
     if (!m_settings)
@@ -342,26 +347,48 @@ void StreamItemFilterModel::setSource(StreamItemListModel *source)
     if (m_source)
         disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
-    m_rows.clear();
     if (source) {
         connect(source, &QAbstractItemModel::dataChanged, this, &StreamItemFilterModel::sourceDataChanged);
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         connect(source, &QAbstractItemModel::modelReset, this, [this] {
             const bool hadRows = !m_rows.empty();
-            m_rows.clear();
+            clearRows();
             endResetModel();
             if (hadRows)
                 emit countChanged();
         });
         connect(source, &QObject::destroyed, this, [this] {
             beginResetModel();
-            m_rows.clear();
+            clearRows();
             endResetModel();
             emit countChanged();
         });
     }
+    clearRows();
     endResetModel();
     emit countChanged();
+}
+
+void StreamItemFilterModel::clearRows()
+{
+    m_rows.clear();
+    m_rowOfSource.clear();
+    m_sorted = true;
+}
+
+int StreamItemFilterModel::rowOfId(const QString &id) const
+{
+    if (!m_source || id.isEmpty() || m_rows.empty())
+        return -1;
+    int best = -1;
+    for (const qsizetype sourceRow : m_source->items().rowsOfId(id)) {
+        if (sourceRow < qsizetype(m_rowOfSource.size())) {
+            const int row = m_rowOfSource[size_t(sourceRow)];
+            if (row >= 0 && (best < 0 || row < best))
+                best = row;
+        }
+    }
+    return best;
 }
 
 void StreamItemFilterModel::setRows(std::vector<int> rows)
@@ -371,6 +398,9 @@ void StreamItemFilterModel::setRows(std::vector<int> rows)
     beginResetModel();
     m_rows = std::move(rows);
     m_sorted = std::is_sorted(m_rows.begin(), m_rows.end());
+    m_rowOfSource.assign(size_t(limit), -1);
+    for (size_t i = m_rows.size(); i-- > 0;)
+        m_rowOfSource[size_t(m_rows[i])] = int(i);
     endResetModel();
     emit countChanged();
 }

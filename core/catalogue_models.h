@@ -78,6 +78,11 @@ public:
     bool isLocked(int row) const;
     double progress(int row) const;
 
+    // The first row whose id is `id`; -1 when none. A table look-up (the
+    // list's id table), so a grid can find its selected item on every focus
+    // move.
+    Q_INVOKABLE int rowOfId(const QString &id) const;
+
 signals:
     void countChanged();
 
@@ -119,6 +124,10 @@ public:
     const std::vector<int> &rows() const { return m_rows; }
     // The source row of a row of this model.
     int sourceRow(int row) const { return m_rows[size_t(row)]; }
+    // The first row of this model whose item's id is `id`; -1 when none. A
+    // look-up in the source's id table and in this model's row of each
+    // source row (built with the rows), not a pass over the rows.
+    Q_INVOKABLE int rowOfId(const QString &id) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -131,7 +140,11 @@ signals:
 private:
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
 
+    void clearRows();
+
     QPointer<StreamItemListModel> m_source;
     std::vector<int> m_rows;
+    // For each source row, its first row here; -1 when it is not shown.
+    std::vector<int> m_rowOfSource;
     bool m_sorted = true;
 };

@@ -137,16 +137,62 @@ StreamItem StreamItemList::at(qsizetype row) const
     return item;
 }
 
+void StreamItemList::buildIdIndex(Data &d)
+{
+    d.idSlots.clear();
+    const size_t n = d.rows.size();
+    if (n == 0)
+        return;
+    // At most two thirds full, so a probe ends after a slot or two.
+    size_t capacity = 16;
+    while (capacity < n + n / 2)
+        capacity <<= 1;
+    d.idSlots.assign(capacity, 0);
+    const size_t mask = capacity - 1;
+    const char *arena = d.arena.data();
+    for (size_t row = 0; row < n; ++row) {
+        size_t slot = std::hash<std::string_view>{}(readText(arena, d.rows[row][size_t(StreamField::id)])) & mask;
+        while (d.idSlots[slot])
+            slot = (slot + 1) & mask;
+        d.idSlots[slot] = quint32(row + 1);
+    }
+}
+
+template <typename F>
+void StreamItemList::visitRowsOfId(std::string_view utf8, F hit) const
+{
+    const std::vector<quint32> &table = m_d->idSlots;
+    if (table.empty())
+        return;
+    const size_t mask = table.size() - 1;
+    const char *arena = m_d->arena.data();
+    for (size_t slot = std::hash<std::string_view>{}(utf8) & mask; table[slot]; slot = (slot + 1) & mask) {
+        const size_t row = table[slot] - 1;
+        if (readText(arena, m_d->rows[row][size_t(StreamField::id)]) == utf8 && !hit(qsizetype(row)))
+            return;
+    }
+}
+
 qsizetype StreamItemList::indexOfId(const QString &id) const
 {
     const QByteArray wanted = id.toUtf8();
-    const std::string_view w(wanted.constData(), size_t(wanted.size()));
-    const char *arena = m_d->arena.data();
-    for (size_t row = 0; row < m_d->rows.size(); ++row) {
-        if (readText(arena, m_d->rows[row][size_t(StreamField::id)]) == w)
-            return qsizetype(row);
-    }
-    return -1;
+    qsizetype found = -1;
+    visitRowsOfId(std::string_view(wanted.constData(), size_t(wanted.size())), [&](qsizetype row) {
+        found = row;
+        return false;
+    });
+    return found;
+}
+
+QList<qsizetype> StreamItemList::rowsOfId(const QString &id) const
+{
+    const QByteArray wanted = id.toUtf8();
+    QList<qsizetype> rows;
+    visitRowsOfId(std::string_view(wanted.constData(), size_t(wanted.size())), [&](qsizetype row) {
+        rows.append(row);
+        return true;
+    });
+    return rows;
 }
 
 QList<StreamItem> StreamItemList::toList() const
@@ -160,7 +206,8 @@ QList<StreamItem> StreamItemList::toList() const
 
 size_t StreamItemList::bytesHeld() const
 {
-    return m_d->arena.capacity() + m_d->rows.capacity() * sizeof(Row) + m_d->radio.capacity() * sizeof(RadioRow);
+    return m_d->arena.capacity() + m_d->rows.capacity() * sizeof(Row) + m_d->radio.capacity() * sizeof(RadioRow)
+        + m_d->idSlots.capacity() * sizeof(quint32);
 }
 
 bool operator==(const StreamItemList &a, const StreamItemList &b)
@@ -284,6 +331,7 @@ StreamItemList StreamItemListBuilder::finish()
     m_data->arena.shrink_to_fit();
     m_data->rows.shrink_to_fit();
     m_data->radio.shrink_to_fit();
+    StreamItemList::buildIdIndex(*m_data);
     std::shared_ptr<const StreamItemList::Data> done = std::move(m_data);
     m_data = std::make_shared<StreamItemList::Data>();
     m_data->arena.push_back(0);
@@ -340,5 +388,6 @@ StreamItemList StreamItemListBuilder::join(std::vector<StreamItemListBuilder> &p
         p.m_data->arena.push_back(0);
         p.m_interned.clear();
     }
+    StreamItemList::buildIdIndex(*d);
     return StreamItemList(std::shared_ptr<const StreamItemList::Data>(std::move(d)));
 }

@@ -56,8 +56,12 @@ public:
     // A key of a field's stored text: rows with equal keys hold equal text
     // (interned values share one); equal texts may still have other keys.
     quint32 textKey(qsizetype row, StreamField field) const { return ref(row, field); }
-    // The first row whose id is `id`; -1 when there is none.
+    // The first row whose id is `id`; -1 when there is none. A look-up in a
+    // table of the ids built with the list, not a pass over its rows.
     qsizetype indexOfId(const QString &id) const;
+    // Every row whose id is `id`, in ascending order (providers do repeat an
+    // id now and then).
+    QList<qsizetype> rowsOfId(const QString &id) const;
 
     QList<StreamItem> toList() const;
 
@@ -95,7 +99,15 @@ private:
         // Empty unless an item carries a radio field; else one per row.
         std::vector<RadioRow> radio;
         bool hasRadio = false;
+        // The rows by id: an open-addressing table of row + 1 (0: free),
+        // probed linearly from the id's hash; filled in row order, so the
+        // rows of one id are met in ascending order. A power of two long.
+        std::vector<quint32> idSlots;
     };
+    static void buildIdIndex(Data &d);
+    // Calls `hit` with each row whose id is `utf8`, ascending, until it
+    // answers false.
+    template <typename F> void visitRowsOfId(std::string_view utf8, F hit) const;
     explicit StreamItemList(std::shared_ptr<const Data> d) : m_d(std::move(d)) {}
     quint32 ref(qsizetype row, StreamField field) const;
     QUtf8StringView textAt(quint32 offset) const;

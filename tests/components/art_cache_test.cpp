@@ -2,6 +2,7 @@
 
 #include "components/art_cache_manager.h"
 #include "components/art_cache_trim.h"
+#include "core/image_cache_limits.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/test_support.h"
 
@@ -9,9 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -26,6 +33,59 @@ QByteArray imageBytes(QSize size, const char *format = "JPG", QColor colour = QC
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, 85);
     return bytes;
+}
+
+// A picture with detail in it (a plain colour compresses to almost nothing,
+// so a cut would fall past its data).
+QImage gradientImage(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor(220, 40, 40));
+    g.setColorAt(0.5, QColor(40, 200, 90));
+    g.setColorAt(1, QColor(30, 60, 220));
+    p.fillRect(image.rect(), g);
+    for (int i = 0; i < size.height(); i += 7)
+        p.fillRect(0, i, size.width(), 2, QColor((i * 13) % 255, (i * 7) % 255, 128));
+    p.end();
+    return image;
+}
+
+QByteArray encode(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 85);
+    return bytes;
+}
+
+// A run-length coded 8-bit BMP of one colour: a few hundred kilobytes for
+// millions of pixels, and a reader that cannot scale while it decodes.
+QByteArray rleBmp(int width, int height, bool withEnd = true)
+{
+    QByteArray data;
+    for (int y = 0; y < height; ++y) {
+        for (int left = width; left > 0; left -= 255) {
+            data.append(char(std::min(left, 255)));
+            data.append(char(1));
+        }
+        data.append(char(0)).append(char(0)); // end of line
+    }
+    if (withEnd)
+        data.append(char(0)).append(char(1)); // end of bitmap
+    auto le32 = [](quint32 v) {
+        return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff) + char((v >> 16) & 0xff) + char(v >> 24);
+    };
+    auto le16 = [](quint16 v) { return QByteArray(1, char(v & 0xff)) + char(v >> 8); };
+    const quint32 offBits = 14 + 40 + 256 * 4;
+    QByteArray bmp = "BM" + le32(offBits + quint32(data.size())) + le32(0) + le32(offBits);
+    bmp += le32(40) + le32(quint32(width)) + le32(quint32(height)) + le16(1) + le16(8) + le32(1)
+        + le32(quint32(data.size())) + le32(2835) + le32(2835) + le32(256) + le32(0);
+    for (int i = 0; i < 256; ++i)
+        bmp += le32(quint32(i) * 0x010101u);
+    return bmp + data;
 }
 
 // Serves "/img/<w>x<h>/<anything>.jpg" as a JPEG of that size.
@@ -50,18 +110,21 @@ protected:
         serveImages(server);
     }
 
-    std::unique_ptr<ArtCacheManager> makeCache(const QString &name = QStringLiteral("c"), int maxEntries = 2000)
+    std::unique_ptr<ArtCacheManager> makeCache(const QString &name = QStringLiteral("c"), int maxEntries = 2000,
+                                               const std::function<void(ArtCacheConfig &)> &adjust = {})
     {
         ArtCacheConfig config;
         config.fileFolder = dir.path() + QLatin1Char('/') + name + QStringLiteral("/files");
         config.indexPath = dir.path() + QLatin1Char('/') + name + QStringLiteral("/support/tarvelionArt.json");
         config.maxEntries = maxEntries;
         config.now = [this] { return now; };
+        if (adjust)
+            adjust(config);
         return std::make_unique<ArtCacheManager>(config);
     }
 
     // Fetches and waits for the answer; a null image is the fallback.
-    QImage fetch(ArtCacheManager &cache, const QString &url, ArtRole role = ArtRole::poster)
+    QImage fetch(ArtCacheManager &cache, const QString &url, ArtRole role = ArtRole::poster, int boundMs = 5000)
     {
         bool done = false;
         QImage out;
@@ -69,7 +132,7 @@ protected:
             out = image;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000)) << qPrintable(url);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, boundMs)) << qPrintable(url);
         return out;
     }
 
@@ -351,4 +414,344 @@ TEST_F(ArtCacheTest, TheIndexSurvivesARestart)
     index.close();
     cache = makeCache(QStringLiteral("restart"));
     EXPECT_EQ(cache->entryCount(), 0);
+}
+
+#ifdef Q_OS_UNIX
+// The artwork folder is the user's own: in the per-user cache folder, not the
+// machine's shared temporary folder, readable by its owner alone, and never
+// reached through a link another user planted.
+TEST(ArtCacheFolder, IsTheUsersOwnAndNeverALink)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
+    const QString expected = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/tarvelionArt");
+    ASSERT_TRUE(expected.startsWith(home.path())) << qPrintable(expected);
+    const QString victim = home.path() + QStringLiteral("/documents");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    const struct {
+        const char *name;
+        std::function<void()> plant; // what is at the folder's place first
+        bool usable;
+    } rows[] = {
+        {"nothing yet: created owner-only", [] {}, true},
+        {"a folder open to all: closed to the owner", [&] {
+             ASSERT_TRUE(QDir().mkpath(expected));
+             ASSERT_TRUE(QFile::setPermissions(expected, QFileDevice::Permissions(0x7777)));
+         }, true},
+        {"a link to another folder", [&] {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(expected).absolutePath()));
+             ASSERT_TRUE(QFile::link(victim, expected));
+         }, false},
+        {"a file", [&] {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(expected).absolutePath()));
+             QFile f(expected);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         }, false},
+        {"a folder of another user (run as root only)", [&] {
+             ASSERT_TRUE(QDir().mkpath(expected));
+             ASSERT_EQ(::chown(QFile::encodeName(expected).constData(), 65534, 65534), 0);
+         }, false},
+    };
+    for (const auto &row : rows) {
+        // Only root can hand a folder to another user.
+        if (QByteArray(row.name).contains("root") && ::geteuid() != 0)
+            continue;
+        QFile::remove(expected);
+        QDir(expected).removeRecursively();
+        row.plant();
+        const QString folder = artCacheDirectory();
+        EXPECT_NE(folder, QDir::tempPath() + QStringLiteral("/tarvelionArt")) << row.name;
+        if (!row.usable) {
+            EXPECT_TRUE(folder.isEmpty()) << row.name;
+            EXPECT_TRUE(QDir(victim).isEmpty()) << row.name;
+            continue;
+        }
+        EXPECT_EQ(folder, expected) << row.name;
+        const QFileInfo info(folder);
+        EXPECT_TRUE(info.isDir() && !info.isSymLink()) << row.name;
+        EXPECT_EQ((info.permissions() & QFileDevice::Permissions(0x0077)).toInt(), 0) << row.name;
+        EXPECT_TRUE(info.permissions() & QFileDevice::WriteOwner) << row.name;
+    }
+    // The production settings use it.
+    QFile::remove(expected);
+    QDir(expected).removeRecursively();
+    EXPECT_EQ(ArtCacheConfig::production().fileFolder, expected);
+    if (savedCacheHome.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", savedCacheHome);
+}
+#endif
+
+// Ten addresses that send their headers and then nothing fill every download
+// slot; a good poster asked for after them still shows, within the time-out
+// (or at once when the views that asked for the silent ones are gone).
+TEST_F(ArtCacheTest, SilentHostsGiveUpTheirSlots)
+{
+    server.routePrefix("GET", QStringLiteral("/silent/"), FakeReply::headThenHang(200, 50000));
+    const struct {
+        const char *name;
+        int inactivityMs;
+        int overallMs;
+        bool cancelSilent;
+    } rows[] = {
+        {"no byte within the inactivity time-out", 400, 600000, false},
+        {"not done within the overall time-out", 600000, 800, false},
+        {"nobody waits for them any more", 600000, 600000, true},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        auto cache = makeCache(QStringLiteral("silent%1").arg(n), 2000, [&](ArtCacheConfig &c) {
+            c.inactivityTimeoutMs = row.inactivityMs;
+            c.overallTimeoutMs = row.overallMs;
+        });
+        int silentAnswers = 0, silentImages = 0;
+        QList<quint64> tickets;
+        for (int i = 0; i < 10; ++i) {
+            tickets << cache->fetch(server.url(QStringLiteral("/silent/%1-%2.jpg").arg(n).arg(i)), ArtRole::poster,
+                                    [&](const QImage &image) {
+                                        ++silentAnswers;
+                                        silentImages += image.isNull() ? 0 : 1;
+                                    });
+        }
+        ASSERT_EQ(cache->downloadsInFlight(), 10) << row.name;
+        if (row.cancelSilent) {
+            for (quint64 t : tickets)
+                cache->cancel(t);
+        }
+        // The bound is far beyond every time-out a row uses.
+        EXPECT_EQ(fetch(*cache, img({60, 90}, QStringLiteral("good%1").arg(n)), ArtRole::poster, 30000).size(),
+                  QSize(60, 90))
+            << row.name;
+        if (row.cancelSilent) {
+            EXPECT_EQ(silentAnswers, 0) << row.name;
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return silentAnswers == 10; }, 30000)) << row.name;
+            EXPECT_EQ(silentImages, 0) << row.name;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cache->downloadsInFlight() == 0; }, 30000)) << row.name;
+        for (int i = 0; i < 10; ++i) {
+            const QString url = server.url(QStringLiteral("/silent/%1-%2.jpg").arg(n).arg(i));
+            EXPECT_FALSE(cache->contains(url, ArtRole::poster)) << row.name;
+        }
+        ++n;
+    }
+}
+
+// The network stack opens only six connections to one host: good posters
+// that wait for one behind six silent downloads of the same host are not
+// silent themselves, and show once the silent ones have been given up.
+TEST_F(ArtCacheTest, GoodPostersQueuedBehindSilentOnesOfTheirHostStillShow)
+{
+    server.routePrefix("GET", QStringLiteral("/silent/"), FakeReply::headThenHang(200, 50000));
+    auto cache = makeCache(QStringLiteral("queued"), 2000, [](ArtCacheConfig &c) {
+        c.inactivityTimeoutMs = 500;
+        c.overallTimeoutMs = 600000;
+    });
+    int silentAnswers = 0;
+    for (int i = 0; i < 6; ++i)
+        cache->fetch(server.url(QStringLiteral("/silent/q%1.jpg").arg(i)), ArtRole::poster,
+                     [&](const QImage &) { ++silentAnswers; });
+    ASSERT_TRUE(server.waitForRequests(6, 10000));
+    int good = 0, answered = 0;
+    for (int i = 0; i < 4; ++i) {
+        cache->fetch(img({60, 90}, QStringLiteral("q%1").arg(i)), ArtRole::poster, [&](const QImage &image) {
+            ++answered;
+            good += image.size() == QSize(60, 90) ? 1 : 0;
+        });
+    }
+    ASSERT_EQ(cache->downloadsInFlight(), 10);
+    // The bound is far beyond the time-out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 4; }, 30000));
+    EXPECT_EQ(good, 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silentAnswers == 6; }, 30000));
+}
+
+// A body beyond the limit is cut off as it arrives (the fallback shows, and
+// the host stops being read), whether it announces its length or never ends.
+TEST_F(ArtCacheTest, BodiesBeyondTheLimitAreCutOff)
+{
+    const qint64 limit = 1024 * 1024;
+    QByteArray exact = encode(gradientImage({120, 180}), "JPG");
+    exact.append(QByteArray(int(limit - exact.size()), '\0')); // bytes after the image's end are ignored
+    server.route("GET", QStringLiteral("/endless.jpg"), FakeReply::endless(1ll << 30, "image/jpeg"));
+    server.route("GET", QStringLiteral("/announced.jpg"), FakeReply::text(QByteArray(int(limit + 1), '\x7f'), "image/jpeg"));
+    server.route("GET", QStringLiteral("/exact.jpg"), FakeReply::text(exact, "image/jpeg"));
+    auto cache = makeCache(QStringLiteral("limit"), 2000, [&](ArtCacheConfig &c) {
+        c.maxDownloadBytes = limit;
+        // Only the limit may end these downloads.
+        c.inactivityTimeoutMs = 600000;
+        c.overallTimeoutMs = 600000;
+    });
+    const struct {
+        const char *path;
+        bool shown;
+    } rows[] = {{"/endless.jpg", false}, {"/announced.jpg", false}, {"/exact.jpg", true}};
+    for (const auto &row : rows) {
+        const QString url = server.url(QString::fromLatin1(row.path));
+        EXPECT_EQ(!fetch(*cache, url, ArtRole::poster, 30000).isNull(), row.shown) << row.path;
+        EXPECT_EQ(cache->contains(url, ArtRole::poster), row.shown) << row.path;
+    }
+    // The endless host was read only a little past the limit (what the
+    // sockets buffer), not for as long as it would send.
+    EXPECT_LT(server.endlessBytesSent(), 64ll * 1024 * 1024);
+    EXPECT_EQ(cache->downloadsInFlight(), 0);
+}
+
+// Bytes cut short are never shown as a half-grey poster, nor kept.
+TEST_F(ArtCacheTest, ImagesCutShortAreNeitherShownNorKept)
+{
+    const QByteArray jpeg = encode(gradientImage({400, 600}), "JPG");
+    const QByteArray bmp = encode(gradientImage({200, 300}), "BMP");
+    const QByteArray rle = rleBmp(400, 600);
+    ASSERT_FALSE(decodeArtImage(jpeg, ArtRole::poster).image.isNull());
+    ASSERT_FALSE(decodeArtImage(bmp, ArtRole::poster).image.isNull());
+    ASSERT_FALSE(decodeArtImage(rle, ArtRole::poster).image.isNull());
+    const struct {
+        const char *name;
+        FakeReply reply;
+    } rows[] = {
+        // The connection closes before the announced length has come.
+        {"body shorter than its Content-Length",
+         FakeReply::garbage("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: "
+                            + QByteArray::number(jpeg.size()) + "\r\n\r\n" + jpeg.left(jpeg.size() * 2 / 3))},
+        // Whole replies whose image is cut.
+        {"a JPEG without its last part", FakeReply::text(jpeg.left(jpeg.size() * 9 / 10), "image/jpeg")},
+        {"a JPEG without its end marker", FakeReply::text(jpeg.left(jpeg.size() - 2), "image/jpeg")},
+        {"a BMP without its last rows", FakeReply::text(bmp.left(bmp.size() * 9 / 10), "image/bmp")},
+        {"a run-length BMP without its end", FakeReply::text(rle.left(rle.size() * 3 / 5), "image/bmp")},
+    };
+    auto cache = makeCache(QStringLiteral("cut"));
+    int n = 0;
+    for (const auto &row : rows) {
+        const QString path = QStringLiteral("/cut%1.jpg").arg(n++);
+        server.route("GET", path, row.reply);
+        const QString url = server.url(path);
+        EXPECT_TRUE(fetch(*cache, url).isNull()) << row.name;
+        EXPECT_FALSE(cache->contains(url, ArtRole::poster)) << row.name;
+        EXPECT_FALSE(QFile::exists(cache->filePath(url, ArtRole::poster))) << row.name;
+    }
+}
+
+// A cached file that no longer decodes whole (cut by a full disk or a crash)
+// is deleted and downloaded again, not served half grey.
+TEST_F(ArtCacheTest, ACachedFileCutShortIsDownloadedAgain)
+{
+    const QByteArray jpeg = encode(gradientImage({400, 600}), "JPG");
+    server.route("GET", QStringLiteral("/poster.jpg"), FakeReply::text(jpeg, "image/jpeg"));
+    const QString url = server.url(QStringLiteral("/poster.jpg"));
+    QString file;
+    {
+        auto cache = makeCache(QStringLiteral("cutfile"));
+        ASSERT_EQ(fetch(*cache, url).size(), QSize(240, 360));
+        file = cache->filePath(url, ArtRole::poster);
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() / 2));
+    f.close();
+    auto cache = makeCache(QStringLiteral("cutfile"));
+    ASSERT_TRUE(cache->contains(url, ArtRole::poster));
+    EXPECT_EQ(fetch(*cache, url).size(), QSize(240, 360));
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/poster.jpg")).size(), 2);
+    // The file on disk is whole again.
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(artBytesComplete(again.readAll(), "jpeg"));
+}
+
+// An image that would be decoded whole at many megapixels before being
+// brought down to its role's size shows the fallback; a JPEG, which the
+// reader decodes at an eighth of each side, may be larger.
+TEST_F(ArtCacheTest, ImagesTooLargeToDecodeShowTheFallback)
+{
+    QImage mono(5000, 5000, QImage::Format_Mono);
+    mono.fill(1);
+    QImage monoSmaller(3000, 4000, QImage::Format_Mono);
+    monoSmaller.fill(0);
+    QImage grey(4800, 6400, QImage::Format_Grayscale8);
+    grey.fill(90);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QSize decoded; // empty: the fallback
+    } rows[] = {
+        {"a run-length BMP of 5600x5600", rleBmp(5600, 5600), {}},
+        {"a PNG of 5000x5000", encode(mono, "PNG"), {}},
+        {"a PNG of 3000x4000", encode(monoSmaller, "PNG"), {240, 320}},
+        {"a JPEG of 4800x6400", encode(grey, "JPG"), {240, 320}},
+    };
+    for (const auto &row : rows) {
+        ASSERT_LT(row.bytes.size(), 2 * 1024 * 1024) << row.name;
+        const ArtDecodeResult result = decodeArtImage(row.bytes, ArtRole::poster, 16ll * 1000 * 1000);
+        EXPECT_EQ(result.image.isNull(), row.decoded.isEmpty()) << row.name;
+        if (!row.decoded.isEmpty()) {
+            EXPECT_EQ(result.image.size(), row.decoded) << row.name;
+        }
+        EXPECT_EQ(result.failure.isEmpty(), !row.decoded.isEmpty()) << row.name;
+    }
+    // Through the cache: the fallback, and nothing kept.
+    server.route("GET", QStringLiteral("/huge.bmp"), FakeReply::text(rows[0].bytes, "image/bmp"));
+    auto cache = makeCache(QStringLiteral("huge"));
+    const QString url = server.url(QStringLiteral("/huge.bmp"));
+    EXPECT_TRUE(fetch(*cache, url).isNull());
+    EXPECT_FALSE(cache->contains(url, ArtRole::poster));
+}
+
+// Decoded images stay in memory within the limits of the decoded-image cache:
+// one used again is neither read from disk nor downloaded; the least recently
+// used goes first.
+TEST_F(ArtCacheTest, DecodedImagesStayInMemoryWithinTheLimits)
+{
+    const qint64 imageBytes = 40 * 60 * 4; // a 40x60 poster decoded
+    const struct {
+        const char *name;
+        int images;
+        qint64 bytes;
+        int kept; // of a, b, c, d fetched in that order: the last `kept`
+    } rows[] = {
+        {"three images at most", 3, 1024 * 1024, 3},
+        {"bytes for two at most", 120, 2 * imageBytes + 10, 2},
+        {"no memory cache", 0, 0, 0},
+    };
+    int n = 0;
+    for (const auto &row : rows) {
+        auto cache = makeCache(QStringLiteral("memory%1").arg(n), 2000, [&](ArtCacheConfig &c) {
+            c.memoryImages = row.images;
+            c.memoryBytes = row.bytes;
+        });
+        QStringList urls;
+        for (const char *name : {"a", "b", "c", "d"})
+            urls << img({40, 60}, QStringLiteral("m%1%2").arg(n).arg(QLatin1String(name)));
+        for (const QString &url : urls)
+            ASSERT_EQ(fetch(*cache, url).size(), QSize(40, 60)) << row.name;
+        EXPECT_EQ(cache->memoryCount(), row.kept) << row.name;
+        EXPECT_LE(cache->memoryBytesHeld(), row.bytes) << row.name;
+        // With the files gone, only memory can answer without a download.
+        for (const QString &url : urls)
+            ASSERT_TRUE(QFile::remove(cache->filePath(url, ArtRole::poster)));
+        for (int i = 3; i >= 0; --i) {
+            const QString path = QUrl(urls[i]).path();
+            ASSERT_EQ(fetch(*cache, urls[i]).size(), QSize(40, 60)) << row.name;
+            const bool inMemory = i >= 4 - row.kept;
+            EXPECT_EQ(server.requestsTo(path).size(), inMemory ? 1 : 2) << row.name << " " << i;
+        }
+        ++n;
+    }
+}
+
+// The app's decoded-image limits are the ones the artwork cache keeps to.
+TEST(ArtCacheMemory, TheAppsLimitsAreTheCachesLimits)
+{
+    EXPECT_EQ(ImageCacheLimits::current().maxImages, 120);
+    EXPECT_EQ(ImageCacheLimits::current().maxBytes, 64ll * 1024 * 1024);
+    const ImageCacheLimits saved = ImageCacheLimits::current();
+    ImageCacheLimits::current().maxImages = 7;
+    ImageCacheLimits::current().maxBytes = 12345;
+    const ArtCacheConfig config = ArtCacheConfig::production();
+    ImageCacheLimits::current() = saved;
+    EXPECT_EQ(config.memoryImages, 7);
+    EXPECT_EQ(config.memoryBytes, 12345);
 }
