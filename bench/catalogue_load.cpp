@@ -385,11 +385,15 @@ bool runChild(const QString &program, const CatalogueShape &shape, bool app, Run
                                    QString::number(shape.liveCount), QString::number(shape.movieCount),
                                    QString::number(shape.seriesCount)};
     child.start(program, childArgs);
-    if (!child.waitForFinished(300000) || child.exitCode() != 0)
+    const bool finished = child.waitForFinished(600000);
+    const QByteArray out = child.readAllStandardOutput();
+    const QStringList f = QString::fromLatin1(out).simplified().split(QLatin1Char(' '));
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || f.size() < 2) {
+        std::printf("%s %s: %s (exit %d) %s %s\n", qPrintable(program), qPrintable(childArgs.join(QLatin1Char(' '))),
+                    finished ? "ended" : "did not finish", child.exitCode(), out.constData(),
+                    child.readAllStandardError().constData());
         return false;
-    const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
-    if (f.size() < 2)
-        return false;
+    }
     into.ms.push_back(f[0].toDouble());
     if (f.size() >= 6) {
         into.userMs.push_back(f[2].toDouble());
