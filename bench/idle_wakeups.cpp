@@ -5,8 +5,8 @@
 // from /proc) and how much CPU the whole process used. The floor beside each
 // figure is a bare window (bench/startup_floor --rest) at rest over the same
 // time, in the same run. Target: fewer than 5 wake-ups a second on every
-// screen at rest. The home plays its live preview, so its figure is shown
-// apart from the screens at rest.
+// screen at rest. The home plays its live preview (also behind the settings
+// dialog), so those figures are shown apart from the screens at rest.
 //
 //   idle_wakeups [seconds per screen, default 30] [--shots DIR] [--before OTHER_BUILD/tarvelion]
 //
@@ -206,13 +206,15 @@ bool walk(qint64 pid, Keyboard &keys, int seconds, const QString &shots, const Q
         std::vector<unsigned long> keys; // from the home
         bool atRest;
     };
-    // Each walk starts on the home with the focus where the home puts it.
+    // Each walk starts on the home, the focus on the tile the last walk
+    // opened (the home gives it back that way); the first on the live tile.
     const std::vector<Screen> screens = {
         {"home (preview playing)", {}, false},
         {"movies page", {kRight, kReturn}, true},
-        {"series page", {kRight, kRight, kReturn}, true},
-        {"radio page", {kRight, kRight, kRight, kReturn}, true},
-        {"settings", {kDown, kRight, kRight, kRight, kRight, kReturn}, true},
+        {"series page", {kLeft, kLeft, kReturn}, true},
+        {"radio page", {kRight, kReturn}, true},
+        // A dialog over the home: the preview plays on behind it.
+        {"settings (preview behind)", {kDown, kRight, kReturn}, false},
     };
     bool allMet = true;
     for (const Screen &s : screens) {
@@ -233,6 +235,9 @@ bool walk(qint64 pid, Keyboard &keys, int seconds, const QString &shots, const Q
         if (!s.keys.empty()) {
             keys.press(kEscape);
             QThread::sleep(2);
+            shot(shots, display,
+                 QString::fromLatin1(tag) + QString::fromLatin1(s.name).section(QLatin1Char(' '), 0, 0)
+                     + QStringLiteral("-back"));
         }
     }
     return allMet;
