@@ -1,14 +1,21 @@
 // Frames while the catalogue loads: the demo backend serves a 220,000-item
-// catalogue over HTTP on 127.0.0.1, and a window with a running animation
-// loads it through the app controller exactly as the app does. Prints the
-// longest gap between two drawn frames during the load (target under 50 ms;
-// run it under Xvfb). With --on-gui-thread the same replies are parsed on
-// the GUI thread instead, as the loader did before it used a worker, to
-// show what the worker buys.
+// catalogue over HTTP on 127.0.0.1, and the app's home page, in a window with
+// one small running animation on top (so a frame is due every refresh),
+// loads it through the app controller exactly as the app does; then the live
+// browse page is pushed over the home and the catalogue is loaded again
+// under it. For each, the longest gap between two drawn frames during the
+// load is printed beside the floor: the longest gap of the same scene at
+// rest over as long a time, in the same run (target under 50 ms; run it
+// under Xvfb). With --on-gui-thread the same replies are parsed on the GUI
+// thread instead, as the loader did before it used a worker, to show what
+// the worker buys.
 //
 // Usage: catalogue_frames [--on-gui-thread] [--demo-backend PATH] [live movies series]
 
 #include "app/app_controller.h"
+#include "components/page_navigator.h"
+#include "core/prefs_store.h"
+#include "tests/support/screen_view.h"
 #include "core/app_log.h"
 #include "core/build_settings.h"
 #include "services/api_client.h"
@@ -22,8 +29,12 @@
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QEventLoop>
+#include <QFile>
 
 #include <cstdio>
 #include <vector>
@@ -51,16 +62,60 @@ private:
     std::shared_ptr<ApiClient> m_api;
 };
 
-const char *kScene = R"qml(
+// A small square turning in a corner above the pages: it asks for a frame
+// every refresh, so a frame that is not drawn shows as a gap.
+const char *kTicker = R"qml(
 import QtQuick
 Rectangle {
-    width: 640; height: 360; color: "#FF121826"
-    Rectangle {
-        width: 120; height: 120; anchors.centerIn: parent; color: "#FFFFC107"
-        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite }
-    }
+    x: 8; y: 8; z: 1000; width: 24; height: 24; color: "#FFFFC107"
+    RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite }
 }
 )qml";
+
+const QUrl kHomePage(QStringLiteral("qrc:/Tarvelion/screens/home/HomeScreen.qml"));
+const QUrl kBrowsePage(QStringLiteral("qrc:/Tarvelion/screens/browse/BrowseScreen.qml"));
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Records the times of drawn frames while on.
+struct FrameClock {
+    QElapsedTimer clock;
+    std::vector<qint64> frames;
+    bool on = false;
+    void start()
+    {
+        frames.clear();
+        frames.push_back(clock.nsecsElapsed());
+        on = true;
+    }
+    void stop()
+    {
+        frames.push_back(clock.nsecsElapsed());
+        on = false;
+    }
+    double longestGapMs() const
+    {
+        double longest = 0;
+        for (size_t i = 1; i < frames.size(); ++i)
+            longest = std::max(longest, double(frames[i] - frames[i - 1]) / 1e6);
+        return longest;
+    }
+    double spanMs() const { return frames.size() < 2 ? 0 : double(frames.back() - frames.front()) / 1e6; }
+};
+
+// Runs the event loop for `ms` milliseconds.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 } // namespace
 
@@ -112,6 +167,10 @@ int main(int argc, char **argv)
     BuildSettings::set(s);
     OriginManager::instance().resetForTesting();
 
+    QTemporaryDir prefsDir;
+    PrefsStore prefs(prefsDir.filePath(QStringLiteral("prefs.json")));
+    PrefsStore::setInstance(&prefs);
+
     auto api = std::make_shared<ApiClient>();
     AppControllerDeps deps;
     deps.catalogue = onGuiThread ? std::make_shared<GuiThreadLoader>(api) : std::make_shared<ProviderCatalogueLoader>(api);
@@ -122,50 +181,84 @@ int main(int argc, char **argv)
     status.password = QStringLiteral("demo-pass");
     controller.setDeviceStatus(status);
 
-    QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    QQmlComponent component(view.engine());
-    component.setData(kScene, QUrl());
-    view.setContent(QUrl(), &component, component.create());
-    view.show();
+    // The home page as the app shows it, drawn through OpenGL as the app
+    // draws (software OpenGL under Xvfb).
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    ScreenView view(QSize(1600, 900), ScreenView::Rendering::programChoice);
+    if (!view.loadPage(kHomePage, {{QStringLiteral("controller"), QVariant::fromValue(&controller)}})) {
+        std::printf("the home page did not build: %s\n", qPrintable(view.error()));
+        return 1;
+    }
+    QQmlComponent ticker(view.window().engine());
+    ticker.setData(kTicker, QUrl());
+    auto *tickerItem = qobject_cast<QQuickItem *>(ticker.create());
+    if (!tickerItem) {
+        std::printf("the ticker did not build: %s\n", qPrintable(ticker.errorString()));
+        return 1;
+    }
+    tickerItem->setParentItem(view.window().contentItem());
 
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<qint64> frames;
-    bool loading = false;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        if (loading)
-            frames.push_back(clock.nsecsElapsed());
+    FrameClock frames;
+    frames.clock.start();
+    QObject::connect(&view.window(), &QQuickWindow::frameSwapped, &view.window(), [&] {
+        if (frames.on)
+            frames.frames.push_back(frames.clock.nsecsElapsed());
     });
 
-    // Let the window settle, then load while it draws.
-    qint64 loadStart = 0, loadEnd = 0;
-    QTimer::singleShot(1000, &app, [&] {
-        loading = true;
-        loadStart = clock.nsecsElapsed();
-        frames.push_back(loadStart);
-        QCoro::connect(controller.loadCatalogue(false, controller.loadGeneration()), &app, [&] {
-            loadEnd = clock.nsecsElapsed();
-            frames.push_back(loadEnd);
-            loading = false;
-            app.quit();
-        });
-    });
-    app.exec();
+    // The scene at rest for `ms` (its floor), then one load while it draws.
+    struct Phase {
+        double floorGap = 0, loadGap = 0, loadMs = 0;
+        size_t loadFrames = 0;
+    };
+    auto phase = [&](int restMs) {
+        Phase p;
+        runFor(1000); // settles
+        frames.start();
+        runFor(restMs);
+        frames.stop();
+        p.floorGap = frames.longestGapMs();
+        frames.start();
+        QEventLoop loop;
+        QCoro::connect(controller.loadCatalogue(false, controller.loadGeneration()), &loop, [&] { loop.quit(); });
+        loop.exec();
+        frames.stop();
+        p.loadGap = frames.longestGapMs();
+        p.loadMs = frames.spanMs();
+        p.loadFrames = frames.frames.size() - 2;
+        return p;
+    };
 
-    double longest = 0;
-    for (size_t i = 1; i < frames.size(); ++i)
-        longest = std::max(longest, double(frames[i] - frames[i - 1]) / 1e6);
+    const Phase home = phase(2000);
     const qsizetype items = controller.liveItems().size() + controller.vodItems().size() + controller.seriesItems().size();
-    std::printf("%s: %lld items loaded over HTTP in %.0f ms; %zu frames drawn meanwhile; longest frame gap %.1f ms "
-                "(target < 50 ms: %s)\n",
-                onGuiThread ? "parsing on the GUI thread" : "parsing on a worker", static_cast<long long>(items),
-                double(loadEnd - loadStart) / 1e6, frames.size() - 2, longest, longest < 50 ? "yes" : "NO");
+    // The live browse page over the home, its lists filled, then the same
+    // load again under it (the app's refresh).
+    QCoro::Task<bool> pushed = pushPage(view.root(), kBrowsePage,
+                                        {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
+                                         {QStringLiteral("sectionKind"), QStringLiteral("live")}});
+    if (view.pageDepth() != 2) {
+        std::printf("the browse page was not pushed\n");
+        return 1;
+    }
+    const Phase browse = phase(2000);
+
+    const char *how = onGuiThread ? "parsing on the GUI thread" : "parsing on a worker";
+    std::printf("%s: %lld items loaded over HTTP; load average %s\n", how, static_cast<long long>(items),
+                qPrintable(loadAverage()));
+    auto print = [](const char *scene, const Phase &p) {
+        std::printf("  %-32s load %6.0f ms, %5zu frames; longest frame gap %6.1f ms, floor (the scene at rest) "
+                    "%5.1f ms; target < 50 ms: %s\n",
+                    scene, p.loadMs, p.loadFrames, p.loadGap, p.floorGap, p.loadGap < 50 ? "yes" : "NO");
+    };
+    print("home page on top:", home);
+    print("live browse page on top:", browse);
     if (items == 0) {
         // Why nothing arrived: the controller logs a stopped load.
         for (const LogEntry &e : AppLog::instance().entries())
             std::printf("log: %s\n", qPrintable(e.format()));
     }
+    popPage(view.root());
+    controller.dispose();
+    PrefsStore::setInstance(nullptr);
     backend.kill();
     backend.waitForFinished(5000);
     return 0;

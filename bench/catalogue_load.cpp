@@ -1,12 +1,17 @@
 // Catalogue load: the six provider replies of a large generated catalogue
 // parsed into the app's catalogue store by the app's own code (the loader's
-// worker step, one JSON reader kept across the replies), against the same
-// bytes parsed with QJsonDocument into plain item lists, in the same run.
-// Prints the cold first load (each in a fresh process, as a user meets it)
-// beside the warm median, the memory the loaded catalogue holds, and checks
-// them against the targets.
+// worker step with a fresh JSON reader per load, as the app frees its reader
+// after each load), against the same bytes parsed with QJsonDocument into
+// plain item lists, in the same run. Both sides use the same year and genre
+// rules (the app's own scanners, no regular expressions), get the same number
+// of runs and take turns (which side goes first alternates run by run).
 //
-// Usage: catalogue_load [live movies series] [runs]
+// The headline is the cold first load, each in a fresh process, as a user
+// meets it; the warm figures follow, the app's with its worker threads and
+// with one thread (the QJsonDocument side has one), then the memory the
+// loaded catalogue holds.
+//
+// Usage: catalogue_load [--before OTHER_BUILD/bench/catalogue_load] [live movies series] [runs]
 
 #include "catalogue_generator.h"
 #include "core/catalogue_store.h"
@@ -22,7 +27,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -49,16 +53,36 @@ struct PlainCatalogue {
 // ---- the app's path ----
 
 // What the loader's worker does with each reply, in the order they arrive,
-// with the one reader it keeps; then the lists go into the store (category
-// index and model) as the controller stores them.
-Catalogue loadWithApp(const GeneratedCatalogue &g, JsonParser &parser, CatalogueStore *store = nullptr)
+// with the one reader it keeps for a load; then the lists go into the store
+// (category index and model) as the controller stores them. `threads` as for
+// parseStreamItemsWithThreads (0: the app's own choice, one per core).
+CataloguePart parseStep(CatalogueStep step, const QByteArray &utf8, JsonParser &parser, int threads)
+{
+    if (threads == 0)
+        return parseCataloguePart(step, utf8, parser);
+    const JsonView root = parser.parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+    CataloguePart part;
+    part.step = step;
+    if (isCategoryStep(step)) {
+        part.categories = parseCategories(root);
+        return part;
+    }
+    part.items = parseStreamItemsWithThreads(root, catalogueItemType(step), threads);
+    const CatalogueKind kind = step == CatalogueStep::vodItems ? CatalogueKind::movie
+        : step == CatalogueStep::seriesItems                   ? CatalogueKind::series
+                                                               : CatalogueKind::live;
+    part.index = CategoryIndex::build(part.items, kind);
+    return part;
+}
+
+Catalogue loadWithApp(const GeneratedCatalogue &g, JsonParser &parser, CatalogueStore *store = nullptr, int threads = 0)
 {
     Catalogue c;
     const QByteArray *replies[] = {&g.liveCategories, &g.liveStreams, &g.vodCategories,
                                    &g.vodStreams, &g.seriesCategories, &g.series};
     std::optional<CategoryIndex> indexes[kCatalogueStepCount];
     for (int step = 0; step < kCatalogueStepCount; ++step) {
-        CataloguePart part = parseCataloguePart(CatalogueStep(step), *replies[step], parser);
+        CataloguePart part = parseStep(CatalogueStep(step), *replies[step], parser, threads);
         indexes[step] = std::move(part.index);
         switch (CatalogueStep(step)) {
         case CatalogueStep::liveCategories: c.liveCats = part.categories; break;
@@ -69,12 +93,22 @@ Catalogue loadWithApp(const GeneratedCatalogue &g, JsonParser &parser, Catalogue
         case CatalogueStep::seriesItems: c.series = part.items; break;
         }
     }
+    // As the loader does after the last reply: the reader's buffers go back.
+    parser.release();
     if (store) {
         store->setItems(CatalogueKind::live, c.live, *indexes[1]);
         store->setItems(CatalogueKind::movie, c.movies, *indexes[3]);
         store->setItems(CatalogueKind::series, c.series, *indexes[5]);
     }
     return c;
+}
+
+// One load as the app runs it: a reader of its own, freed at the end.
+Catalogue loadFresh(const GeneratedCatalogue &g, int threads)
+{
+    JsonParser parser;
+    CatalogueStore store;
+    return loadWithApp(g, parser, &store, threads);
 }
 
 // ---- the same rules over QJsonDocument ----
@@ -138,8 +172,6 @@ QString qRating(const QJsonValue &v)
 
 QList<StreamItem> qItems(const QByteArray &bytes, const QString &type)
 {
-    static const QRegularExpression anyYear(QStringLiteral("(?:19|20)\\d{2}"));
-    static const QRegularExpression wordYear(QStringLiteral("\\b(?:19|20)\\d{2}\\b"));
     QList<StreamItem> out;
     const QJsonArray arr = QJsonDocument::fromJson(bytes).array();
     out.reserve(arr.size());
@@ -170,21 +202,20 @@ QList<StreamItem> qItems(const QByteArray &bytes, const QString &type)
         const QJsonValue r = qPick(o, {"rating", "rating_imdb", "rating_5based"});
         if (!r.isUndefined())
             s.rating = qRating(r);
+        // The app's own year scanners, so both sides do the same work.
         for (const char *k : {"year", "releaseDate", "releasedate", "release_date"}) {
             const QJsonValue v = o.value(QLatin1String(k));
             if (v.isUndefined())
                 continue;
-            const QRegularExpressionMatch m = anyYear.match(qText(v));
-            if (m.hasMatch()) {
-                s.year = m.captured(0);
+            const QString text = qText(v);
+            s.year = findYearAnywhere(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                                          size_t(text.size())));
+            if (!s.year.isEmpty())
                 break;
-            }
         }
-        if (s.year.isEmpty()) {
-            const QRegularExpressionMatch m = wordYear.match(s.name);
-            if (m.hasMatch())
-                s.year = m.captured(0);
-        }
+        if (s.year.isEmpty())
+            s.year = findYearWord(
+                std::u16string_view(reinterpret_cast<const char16_t *>(s.name.utf16()), size_t(s.name.size())));
         const QJsonValue g = qPick(o, {"genre", "genres"});
         if (g.isArray()) {
             QStringList parts;
@@ -263,27 +294,6 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-template <typename F>
-std::vector<double> timeRuns(int runs, F &&load, qsizetype *items, long *medianFaults = nullptr)
-{
-    std::vector<double> ms;
-    std::vector<long> faults;
-    for (int i = 0; i < runs; ++i) {
-        const long faultsBefore = minorFaults();
-        QElapsedTimer t;
-        t.start();
-        const auto c = load();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        faults.push_back(minorFaults() - faultsBefore);
-        *items = c.itemCount();
-    }
-    std::sort(ms.begin(), ms.end());
-    std::sort(faults.begin(), faults.end());
-    if (medianFaults)
-        *medianFaults = faults[faults.size() / 2];
-    return ms;
-}
-
 QString loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -299,24 +309,100 @@ double mib(double bytes)
 
 } // namespace
 
+double cpuMs(const timeval &tv)
+{
+    return double(tv.tv_sec) * 1e3 + double(tv.tv_usec) / 1e3;
+}
+
+struct ColdFigures {
+    double ms = 0, userMs = 0, systemMs = 0, residentGrowth = 0;
+    long faults = 0;
+};
+
 // One load in this fresh process: the catalogue is generated first (not
-// timed), then the replies are loaded once. Prints the time alone.
-int coldLoad(const CatalogueShape &shape)
+// timed), then the replies are loaded once by the app's code (its reader freed
+// at the end, the store kept, as in the app) or by QJsonDocument. Prints the
+// wall time, the user and kernel CPU time of the load, its page faults and
+// the resident bytes it added.
+int coldLoad(const CatalogueShape &shape, bool app)
 {
     const GeneratedCatalogue g = generateCatalogue(shape);
+    malloc_trim(0);
+    const size_t rssBefore = residentBytes();
+    struct rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
     QElapsedTimer t;
     t.start();
-    JsonParser parser;
+    qsizetype items = 0;
     CatalogueStore store;
-    const Catalogue c = loadWithApp(g, parser, &store);
-    std::printf("%.3f %lld\n", double(t.nsecsElapsed()) / 1e6, static_cast<long long>(c.itemCount()));
+    PlainCatalogue plain;
+    if (app) {
+        JsonParser parser;
+        items = loadWithApp(g, parser, &store).itemCount();
+    } else {
+        plain = loadWithQJson(g);
+        items = plain.itemCount();
+    }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    getrusage(RUSAGE_SELF, &after);
+    const double growth = double(residentBytes()) - double(rssBefore);
+    std::printf("%.3f %lld %.3f %.3f %ld %.0f\n", ms, static_cast<long long>(items),
+                cpuMs(after.ru_utime) - cpuMs(before.ru_utime), cpuMs(after.ru_stime) - cpuMs(before.ru_stime),
+                after.ru_minflt - before.ru_minflt, growth);
     return 0;
 }
 
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Runs {
+    std::vector<double> ms, userMs, systemMs, growth;
+    std::vector<long> faults;
+};
+
+void printRuns(const char *name, const Runs &r, double replyBytes)
+{
+    std::printf("%-38s median %7.1f ms  best %7.1f  worst %7.1f", name, median(r.ms),
+                *std::min_element(r.ms.begin(), r.ms.end()), *std::max_element(r.ms.begin(), r.ms.end()));
+    if (!r.userMs.empty())
+        std::printf("  (user %6.1f ms, kernel %6.1f ms, %ld faults", median(r.userMs), median(r.systemMs),
+                    r.faults[r.faults.size() / 2]);
+    if (!r.growth.empty())
+        std::printf(", resident +%.1f MiB = %.2fx replies)", mib(median(r.growth)), median(r.growth) / replyBytes);
+    std::printf("\n");
+}
+
+// One cold load in a fresh process of `program` (this one, or the same
+// benchmark of an earlier build, which may print the time and the count only).
+bool runChild(const QString &program, const CatalogueShape &shape, bool app, Runs &into)
+{
+    QProcess child;
+    const QStringList childArgs = {app ? QStringLiteral("--cold") : QStringLiteral("--cold-qjson"),
+                                   QString::number(shape.liveCount), QString::number(shape.movieCount),
+                                   QString::number(shape.seriesCount)};
+    child.start(program, childArgs);
+    const bool finished = child.waitForFinished(600000);
+    const QByteArray out = child.readAllStandardOutput();
+    const QStringList f = QString::fromLatin1(out).simplified().split(QLatin1Char(' '));
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || f.size() < 2) {
+        std::printf("%s %s: %s (exit %d) %s %s\n", qPrintable(program), qPrintable(childArgs.join(QLatin1Char(' '))),
+                    finished ? "ended" : "did not finish", child.exitCode(), out.constData(),
+                    child.readAllStandardError().constData());
+        return false;
+    }
+    into.ms.push_back(f[0].toDouble());
+    if (f.size() >= 6) {
+        into.userMs.push_back(f[2].toDouble());
+        into.systemMs.push_back(f[3].toDouble());
+        into.faults.push_back(f[4].toLong());
+        into.growth.push_back(f[5].toDouble());
+        std::sort(into.faults.begin(), into.faults.end());
+    }
+    return true;
 }
 
 int main(int argc, char **argv)
@@ -331,7 +417,14 @@ int main(int argc, char **argv)
     shape.seriesCategories = 120;
     int runs = 5;
     QStringList args = app.arguments().mid(1);
-    const bool cold = args.removeAll(QStringLiteral("--cold")) > 0;
+    const bool coldApp = args.removeAll(QStringLiteral("--cold")) > 0;
+    const bool coldQJson = args.removeAll(QStringLiteral("--cold-qjson")) > 0;
+    QString before;
+    const int beforeAt = args.indexOf(QStringLiteral("--before"));
+    if (beforeAt >= 0 && beforeAt + 1 < args.size()) {
+        before = args[beforeAt + 1];
+        args.remove(beforeAt, 2);
+    }
     if (args.size() >= 3) {
         shape.liveCount = args[0].toInt();
         shape.movieCount = args[1].toInt();
@@ -339,93 +432,127 @@ int main(int argc, char **argv)
     }
     if (args.size() >= 4)
         runs = std::max(1, args[3].toInt());
-    if (cold)
-        return coldLoad(shape);
+    if (coldApp || coldQJson)
+        return coldLoad(shape, coldApp);
 
     const QString startLoad = loadAverage();
-
-    // Cold first loads, each in a fresh process of this program.
-    std::vector<double> coldMs;
-    for (int i = 0; i < runs; ++i) {
-        QProcess child;
-        QStringList childArgs = {QStringLiteral("--cold"), QString::number(shape.liveCount),
-                                 QString::number(shape.movieCount), QString::number(shape.seriesCount)};
-        child.start(QCoreApplication::applicationFilePath(), childArgs);
-        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-            std::printf("cold load process failed\n");
-            return 1;
-        }
-        coldMs.push_back(QString::fromLatin1(child.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).toDouble());
-    }
-
     const GeneratedCatalogue g = generateCatalogue(shape);
-    std::printf("catalogue: %d live, %d movies, %d series; replies %.1f MiB\n", shape.liveCount, shape.movieCount,
-                shape.seriesCount, mib(double(g.totalBytes())));
+    const double replyBytes = double(g.totalBytes());
+    std::printf("catalogue: %d live, %d movies, %d series; replies %.1f MiB; %d runs a side, alternated; "
+                "%d threads available\n",
+                shape.liveCount, shape.movieCount, shape.seriesCount, mib(replyBytes), runs,
+                QThread::idealThreadCount());
+
+    // Cold first loads, each in a fresh process of this program, the two
+    // sides taking turns.
+    // With --before, the cold load of an earlier build of this benchmark
+    // takes its turn too.
+    Runs coldApps, coldQJsons, coldBefore;
+    const QString self = QCoreApplication::applicationFilePath();
+    for (int i = 0; i < runs; ++i) {
+        const int first = i % 3;
+        for (int k = 0; k < 3; ++k) {
+            const int side = (first + k) % 3;
+            if (side == 2 && before.isEmpty())
+                continue;
+            const bool ok = side == 0 ? runChild(self, shape, true, coldApps)
+                : side == 1           ? runChild(self, shape, false, coldQJsons)
+                                      : runChild(before, shape, true, coldBefore);
+            if (!ok) {
+                std::printf("cold load process failed\n");
+                return 1;
+            }
+        }
+    }
 
     // Memory first, on a quiet heap: what the loaded catalogue keeps (its
     // lists, category indexes and models) once the reader is gone.
     size_t heapAdded = 0;
-    size_t rssAdded = 0;
     size_t storeBytes = 0;
     {
         const size_t heapBefore = heapInUse();
-        const size_t rssBefore = residentBytes();
         auto store = std::make_unique<CatalogueStore>();
         {
             JsonParser parser;
             loadWithApp(g, parser, store.get());
         }
         heapAdded = heapInUse() - heapBefore;
-        rssAdded = residentBytes() - rssBefore;
         storeBytes = store->bytesHeld();
-        std::printf("loaded items: %lld\n", static_cast<long long>(store->items(CatalogueKind::live).size()
-                                                                  + store->items(CatalogueKind::movie).size()
-                                                                  + store->items(CatalogueKind::series).size()));
     }
 
-    qsizetype appItems = 0, qItemsCount = 0;
-    long appFaults = 0, qFaults = 0;
-    JsonParser warmParser;
-    const std::vector<double> appMs = timeRuns(runs, [&] {
-        CatalogueStore store;
-        return loadWithApp(g, warmParser, &store);
-    }, &appItems, &appFaults);
-    const std::vector<double> qMs = timeRuns(std::max(1, runs / 2), [&] { return loadWithQJson(g); }, &qItemsCount, &qFaults);
-    // The share of the JSON reader alone (the one reader, reused).
+    // Warm loads in this process: the app with its worker threads and with
+    // one, QJsonDocument with one; each load from scratch (a fresh reader, as
+    // the app frees its reader after a load); the order turns each run.
+    Runs warmApp, warmAppOne, warmQJson;
+    qsizetype appItems = 0, appOneItems = 0, qItemsCount = 0;
+    auto timed = [](Runs &into, qsizetype &items, auto &&load) {
+        const long faultsBefore = minorFaults();
+        struct rusage before {}, after {};
+        getrusage(RUSAGE_SELF, &before);
+        QElapsedTimer t;
+        t.start();
+        items = load().itemCount();
+        into.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        getrusage(RUSAGE_SELF, &after);
+        into.userMs.push_back(cpuMs(after.ru_utime) - cpuMs(before.ru_utime));
+        into.systemMs.push_back(cpuMs(after.ru_stime) - cpuMs(before.ru_stime));
+        into.faults.push_back(minorFaults() - faultsBefore);
+        std::sort(into.faults.begin(), into.faults.end());
+    };
+    for (int i = 0; i < runs; ++i) {
+        const int order = i % 3;
+        for (int k = 0; k < 3; ++k) {
+            switch ((order + k) % 3) {
+            case 0: timed(warmApp, appItems, [&] { return loadFresh(g, 0); }); break;
+            case 1: timed(warmAppOne, appOneItems, [&] { return loadFresh(g, 1); }); break;
+            case 2: timed(warmQJson, qItemsCount, [&] { return loadWithQJson(g); }); break;
+            }
+        }
+    }
+    // The share of the JSON reader alone (a fresh reader each time).
     std::vector<double> parseMs;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
+        JsonParser parser;
         for (const QByteArray *reply : {&g.liveCategories, &g.liveStreams, &g.vodCategories, &g.vodStreams,
                                         &g.seriesCategories, &g.series}) {
-            if (warmParser.parse(std::string_view(reply->constData(), size_t(reply->size()))).isMissing())
+            if (parser.parse(std::string_view(reply->constData(), size_t(reply->size()))).isMissing())
                 std::printf("reply does not parse\n");
         }
         parseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
-    const double coldMedian = median(coldMs);
-    const double appMedian = median(appMs);
-    const double qMedian = median(qMs);
-    const double ratio = double(heapAdded) / double(g.totalBytes());
-    std::printf("cold first load (fresh process each): median %.1f ms, best %.1f ms, worst %.1f ms over %d processes\n",
-                coldMedian, *std::min_element(coldMs.begin(), coldMs.end()),
-                *std::max_element(coldMs.begin(), coldMs.end()), runs);
-    std::printf("warm load (same process):             median %.1f ms, best %.1f ms over %d runs (%lld items)\n",
-                appMedian, appMs.front(), runs, static_cast<long long>(appItems));
+    if (appItems != qItemsCount || appOneItems != qItemsCount)
+        std::printf("ITEM COUNTS DIFFER: app %lld, app one thread %lld, QJsonDocument %lld\n",
+                    static_cast<long long>(appItems), static_cast<long long>(appOneItems),
+                    static_cast<long long>(qItemsCount));
+    std::printf("items: %lld\n", static_cast<long long>(appItems));
+    std::printf("cold first load, a fresh process each (headline):\n");
+    printRuns("  app (worker threads)", coldApps, replyBytes);
+    printRuns("  QJsonDocument (one thread)", coldQJsons, replyBytes);
+    if (!coldBefore.ms.empty())
+        printRuns(qPrintable(QStringLiteral("  app, earlier build (--before)")), coldBefore, replyBytes);
+    const double coldRatio = median(coldQJsons.ms) / median(coldApps.ms);
+    std::printf("  speed-up cold: %.1fx (target >= 10x)\n", coldRatio);
+    std::printf("warm load, same process, a fresh reader each load:\n");
+    printRuns("  app (worker threads)", warmApp, replyBytes);
+    printRuns("  app (one thread)", warmAppOne, replyBytes);
+    printRuns("  QJsonDocument (one thread)", warmQJson, replyBytes);
     std::printf("  of which the JSON reader alone: median %.1f ms\n", median(parseMs));
-    std::printf("QJsonDocument path:   median %.1f ms, best %.1f ms over %d runs (%lld items); speed-up %.1fx\n",
-                qMedian, qMs.front(), int(qMs.size()), static_cast<long long>(qItemsCount), qMedian / appMedian);
-    std::printf("page faults per warm load (median): app %ld, QJsonDocument %ld\n", appFaults, qFaults);
-    std::printf("threads available: %d; load average at start: %s, at end: %s\n", QThread::idealThreadCount(),
-                startLoad.toLatin1().constData(), loadAverage().toLatin1().constData());
-    std::printf("memory held by the loaded catalogue: heap %.1f MiB (lists %.1f MiB), resident %.1f MiB; "
-                "replies %.1f MiB; heap/replies %.2f\n",
-                mib(double(heapAdded)), mib(double(storeBytes)), mib(double(rssAdded)), mib(double(g.totalBytes())), ratio);
-    const bool coldOk = coldMedian < 300;
-    const bool warmOk = appMedian < 200;
-    const bool memoryOk = ratio <= 1.0;
-    std::printf("targets: cold < 300 ms: %s; warm < 200 ms: %s; memory <= 1.0x replies: %s\n", coldOk ? "yes" : "NO",
-                warmOk ? "yes" : "NO", memoryOk ? "yes" : "NO");
+    std::printf("  speed-up warm: %.1fx with the worker threads, %.1fx on one thread each\n",
+                median(warmQJson.ms) / median(warmApp.ms), median(warmQJson.ms) / median(warmAppOne.ms));
+    std::printf("load average at start: %s, at end: %s\n", startLoad.toLatin1().constData(),
+                loadAverage().toLatin1().constData());
+    const double ratio = double(heapAdded) / replyBytes;
+    const double residentRatio = median(coldApps.growth) / replyBytes;
+    std::printf("memory held by the loaded catalogue: heap %.1f MiB (lists %.1f MiB); replies %.1f MiB; "
+                "heap/replies %.2f; resident growth of a cold load %.2fx replies\n",
+                mib(double(heapAdded)), mib(double(storeBytes)), mib(replyBytes), ratio, residentRatio);
+    const bool coldOk = median(coldApps.ms) < 300;
+    const bool speedOk = coldRatio >= 10;
+    const bool memoryOk = ratio <= 1.0 && residentRatio <= 1.0;
+    std::printf("targets: cold < 300 ms: %s; cold speed-up >= 10x: %s; memory <= 1.0x replies: %s\n",
+                coldOk ? "yes" : "NO", speedOk ? "yes" : "NO", memoryOk ? "yes" : "NO");
     return 0;
 }

@@ -5,7 +5,11 @@
 // hit that scan every list). Every query counts all its matches and ranks
 // the listed ones; its positions and counts are checked against the plain
 // text matcher over the same haystacks and titles. Also the work left on the GUI
-// thread per query (positions to items and the hit models' rows).
+// thread per query (positions to items and the hit models' rows), and each
+// query end to end as the search pane runs it: from the call on the GUI
+// thread through the hand-off to the worker and back to the hit models
+// filled on the GUI thread, each time measured against an empty job sent
+// the same way (the hand-off's own floor).
 //
 // Usage: search [live movies series] [runs]
 
@@ -13,11 +17,14 @@
 #include "core/catalogue_models.h"
 #include "core/json.h"
 #include "screens/search/search_index.h"
+#include "screens/search/search_results_state.h"
 #include "services/catalogue_loader.h"
 #include "services/provider_parse.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -213,12 +220,45 @@ int main(int argc, char **argv)
     report("query without a hit (worker)", noHitMs);
     report("GUI thread per query", guiMs);
     report("plain text matcher (reference)", refMs);
+
+    // ---- end to end, as the search pane runs a query ----
+    SearchResultsState state;
+    SearchCatalogue catalogue{c.live, c.movies, c.series, c.liveCats, c.vodCats, c.seriesCats};
+    QCoro::waitFor(state.buildSearchIndex(catalogue));
+    SearchJobRunner runner = defaultSearchJobRunner();
+    std::vector<double> endToEndMs, handOffMs;
+    int endToEndMismatches = 0;
+    for (int r = 0; r < runs; ++r) {
+        for (const QString &q : queries) {
+            QElapsedTimer t;
+            t.start();
+            QCoro::waitFor(state.runSearch(q));
+            endToEndMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (r == 0) {
+                const SearchWorkerMessage message = index.workerMessage(q);
+                if (state.totalCount() != hitsFromIndices(index, searchWorker(message.q, *message.haystacks)).total())
+                    ++endToEndMismatches;
+            }
+            // The floor: an empty job sent to the worker and awaited the same way.
+            t.start();
+            QCoro::waitFor(runner([] {}, true));
+            handOffMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
+    report("query end to end (GUI->worker->GUI)", endToEndMs);
+    report("  floor: empty job there and back", handOffMs);
+
     const double p95 = percentile(queryMs, 0.95), p99 = percentile(queryMs, 0.99);
     const double guiMax = *std::max_element(guiMs.begin(), guiMs.end());
     const double buildMedian = percentile(buildMs, 0.5);
-    std::printf("targets: build < 300 ms: %s; p95 < 20 ms: %s; p99 < 40 ms: %s; GUI < 8 ms: %s; equal to the "
-                "plain matcher: %s\n",
-                buildMedian < 300 ? "met" : "MISSED", p95 < 20 ? "met" : "MISSED", p99 < 40 ? "met" : "MISSED",
-                guiMax < 8 ? "met" : "MISSED", mismatches == 0 ? "yes" : "NO");
-    return mismatches == 0 ? 0 : 1;
+    const double e2e95 = percentile(endToEndMs, 0.95), e2e99 = percentile(endToEndMs, 0.99);
+    std::printf("targets: build < 300 ms: %s; p95 < 20 ms: %s (end to end %s); p99 < 40 ms: %s (end to end %s); "
+                "GUI < 8 ms: %s; equal to the plain matcher: %s; the pane's hits equal the worker's: %s\n",
+                buildMedian < 300 ? "met" : "MISSED", p95 < 20 ? "met" : "MISSED", e2e95 < 20 ? "met" : "MISSED",
+                p99 < 40 ? "met" : "MISSED", e2e99 < 40 ? "met" : "MISSED", guiMax < 8 ? "met" : "MISSED",
+                mismatches == 0 ? "yes" : "NO", endToEndMismatches == 0 ? "yes" : "NO");
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        std::printf("load average: %s\n", loadavg.readAll().trimmed().constData());
+    return mismatches == 0 && endToEndMismatches == 0 ? 0 : 1;
 }

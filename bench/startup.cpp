@@ -7,7 +7,11 @@
 // started once with the given catalogue options, else its defaults as
 // scripts/run starts it) and each run waits for the app's own marks: the
 // home screen drawn ("home shown") and the first video frame of the home
-// preview drawn; it prints each run, then median, min, max and spread.
+// preview drawn; it prints each run, then median, min, max and spread. Beside
+// them, taking turns with the app's runs, its floors: the bare window's first
+// frame, and the six catalogue replies fetched back to back over one
+// connection by a plain HTTP client (curl) from the same backend. The targets
+// are that fetch plus 400 ms (home) and plus 800 ms (first video frame).
 //
 // Alternates `runs` times (default 10) between the app and the floor (a bare
 // QQuickView window, bench/startup_floor.cpp) on the same X server and
@@ -24,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -159,8 +165,50 @@ void printSpread(const char *name, const std::vector<double> &v, double targetMs
                 m > 0 ? 100.0 * (hi - lo) / m : 0.0, targetMs, m <= targetMs ? "met" : "missed");
 }
 
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Milliseconds a plain HTTP client (curl, one connection kept open) takes to
+// fetch the six catalogue replies one after another from the backend the
+// settings file names, with the demo's account; -1 when it fails.
+double plainFetchMs(const QString &settingsPath)
+{
+    QFile f(settingsPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QJsonObject settings = QJsonDocument::fromJson(f.readAll()).object();
+    const QString base = settings.value(QStringLiteral("defaultBackendUrl")).toString()
+        + settings.value(QStringLiteral("providerApiPath")).toString();
+    QStringList args = {QStringLiteral("--silent"), QStringLiteral("--fail")};
+    for (const char *action : {"get_live_categories", "get_live_streams", "get_vod_categories", "get_vod_streams",
+                               "get_series_categories", "get_series"}) {
+        args << QStringLiteral("--output") << QStringLiteral("/dev/null") << QStringLiteral("--write-out")
+             << QStringLiteral("%{time_total}\\n")
+             << base + QStringLiteral("?username=demo&password=demo-pass&action=") + QString::fromLatin1(action);
+    }
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), args);
+    if (!curl.waitForFinished(120000) || curl.exitCode() != 0)
+        return -1;
+    double seconds = 0;
+    int replies = 0;
+    for (const QByteArray &line : curl.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        seconds += line.trimmed().toDouble();
+        ++replies;
+    }
+    return replies == 6 ? seconds * 1000 : -1;
+}
+
 // The home screen with its live preview, against the demo backend.
-int runHome(int runs, const QStringList &backendOptions, const QString &exe, QProcessEnvironment env)
+int runHome(int runs, const QStringList &backendOptions, const QString &exe, const QString &floorExe,
+            QProcessEnvironment env)
 {
     const QString backendExe = QCoreApplication::applicationDirPath() + QStringLiteral("/../demo_backend");
     if (!QFileInfo::exists(backendExe)) {
@@ -188,16 +236,31 @@ int runHome(int runs, const QStringList &backendOptions, const QString &exe, QPr
     }
     env.insert(QStringLiteral("TARVELION_BUILD_SETTINGS"), settings);
 
-    std::vector<double> frame, home, video;
+    std::vector<double> frame, home, video, floorFrame, fetch;
     QByteArray errors;
     runOnce(exe, env, false, &errors, true); // warms the page cache and the backend
+    plainFetchMs(settings);
     for (int i = 0; i < runs; ++i) {
         // A fresh profile each run: no stored origin, playlist or layout.
         QTemporaryDir profile;
         env.insert(QStringLiteral("HOME"), profile.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), profile.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.path());
-        const Sample a = runOnce(exe, env, false, &errors, true);
+        // The floors and the app take turns; which goes first alternates.
+        Sample a, f;
+        double plain = -1;
+        auto appRun = [&] { a = runOnce(exe, env, false, &errors, true); };
+        auto floorRuns = [&] {
+            f = runOnce(floorExe, env, true, &errors);
+            plain = plainFetchMs(settings);
+        };
+        if (i % 2 == 0) {
+            appRun();
+            floorRuns();
+        } else {
+            floorRuns();
+            appRun();
+        }
         if (a.home < 0 || a.homeVideo < 0) {
             std::fprintf(stderr, "run %d: no home%s mark\n%s\n", i + 1, a.home < 0 ? "" : " video",
                          errors.constData());
@@ -205,15 +268,31 @@ int runHome(int runs, const QStringList &backendOptions, const QString &exe, QPr
             backend.waitForFinished(3000);
             return 1;
         }
+        if (f.wall < 0 || plain < 0) {
+            std::fprintf(stderr, "run %d: no floor (bare window %.1f ms, plain fetch %.1f ms)\n", i + 1, f.wall, plain);
+            backend.kill();
+            backend.waitForFinished(3000);
+            return 1;
+        }
         frame.push_back(a.wall);
         home.push_back(a.home);
         video.push_back(a.homeVideo);
-        std::printf("run %2d: first frame %7.1f ms, home shown %7.1f ms, first video frame on home %7.1f ms\n", i + 1,
-                    a.wall, a.home, a.homeVideo);
+        floorFrame.push_back(f.wall);
+        fetch.push_back(plain);
+        std::printf("run %2d: first frame %7.1f ms, home shown %7.1f ms, first video frame on home %7.1f ms; "
+                    "bare window %7.1f ms, six replies by a plain client %7.1f ms\n",
+                    i + 1, a.wall, a.home, a.homeVideo, f.wall, plain);
     }
     printRow("app: process start to frame", frame);
-    printSpread("app: process start to home", home, 1500);
-    printSpread("app: start to home video frame", video, 2000);
+    printRow("floor: bare window to frame", floorFrame);
+    printRow("floor: six replies, plain client", fetch);
+    const double fetchMedian = median(fetch);
+    printSpread("app: process start to home", home, fetchMedian + 400);
+    printSpread("app: start to home video frame", video, fetchMedian + 800);
+    std::printf("targets: home <= plain fetch + 400 ms (%.1f ms): %s; first video frame <= plain fetch + 800 ms "
+                "(%.1f ms): %s; load average %s\n",
+                fetchMedian + 400, median(home) <= fetchMedian + 400 ? "met" : "missed", fetchMedian + 800,
+                median(video) <= fetchMedian + 800 ? "met" : "missed", qPrintable(loadAverage()));
     backend.kill();
     backend.waitForFinished(3000);
     return 0;
@@ -230,6 +309,7 @@ int main(int argc, char **argv)
         for (int i = 3; i < argc; ++i)
             options << QString::fromLocal8Bit(argv[i]);
         const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../tarvelion");
+        const QString floorExe = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_floor");
         XServer xvfb;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (env.value(QStringLiteral("DISPLAY")).isEmpty()) {
@@ -241,7 +321,7 @@ int main(int argc, char **argv)
         }
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("TARVELION_REPORT_FIRST_FRAME"), QStringLiteral("1"));
-        return runHome(runs, options, exe, env);
+        return runHome(runs, options, exe, floorExe, env);
     }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const QString exe = argc > 2 ? QString::fromLocal8Bit(argv[2])
@@ -312,5 +392,6 @@ int main(int argc, char **argv)
     };
     verdict("wall", median(wall), median(floorWall), median(libmpv));
     verdict("CPU", median(cpu), median(floorCpu), median(libmpvCpu));
+    std::printf("load average: %s\n", qPrintable(loadAverage()));
     return 0;
 }

@@ -4,6 +4,8 @@
 // as the runner, then, once a line arrives on its input (the benchmark has
 // read its CPU time by then), the wall and CPU time a load of libmpv takes in
 // a process that already holds Qt ("libmpv-load-ms WALL CPU"), and exits.
+// With --rest it stays open after its first frame, doing nothing: the floor
+// of the wake-ups benchmark.
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -54,12 +56,15 @@ int main(int argc, char **argv)
     view.setPosition(10, 10);
     view.resize(1600, 900);
 
+    const bool rest = app.arguments().contains(QStringLiteral("--rest"));
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&, done = false]() mutable {
         if (done)
             return;
         done = true;
         std::printf("first-frame-ms %lld\n", static_cast<long long>(sinceStart.elapsed()));
         std::fflush(stdout);
+        if (rest)
+            return;
         char go[8];
         if (!std::fgets(go, sizeof go, stdin))
             return;

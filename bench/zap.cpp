@@ -1,6 +1,8 @@
 // Open-to-first-frame time of AppController::playItem against plain libmpv
-// opening the same local MPEG-TS stream with its default options, alternated
-// in one run, plus channel-to-channel zap time for both. "First frame" is
+// opening the same local MPEG-TS stream with the same demuxer, cache and
+// decoding options as the app's player (so the ratio measures the app's own
+// cost, not libmpv's defaults), alternated in one run (which side goes first
+// turns each round), plus channel-to-channel zap time for both. "First frame" is
 // libmpv's playback-restart event: the first picture of the file reached the
 // video output (the null output here, so no GPU is needed). Both sides wait
 // the way they do in use: the app in its event loop, plain libmpv blocked in
@@ -10,6 +12,7 @@
 
 #include "app/app_controller.h"
 #include "core/prefs_store.h"
+#include "playback/engine_options.h"
 #include "playback/mpv_library.h"
 #include "playback/mpv_media_player.h"
 #include "tests/support/media_fixtures.h"
@@ -17,6 +20,7 @@
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -54,18 +58,35 @@ void print(const char *name, const std::vector<double> &v)
                 s.median, s.p10, s.p90, s.min, s.max);
 }
 
-// Plain libmpv with its defaults; only the outputs are set to null, as for
-// the app's player, so neither side needs a screen or a sound card.
+// Whether a player option belongs to reading the stream (demuxer, cache,
+// network, decoding) rather than to the app's own presentation.
+bool isStreamOption(const QString &name)
+{
+    for (const char *prefix : {"demuxer", "cache", "stream-buffer", "network-timeout", "force-seekable", "hwdec"}) {
+        if (name.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
+}
+
+// Plain libmpv: the outputs set to null, as for the app's player, so neither
+// side needs a screen or a sound card, and the app's stream options (set once
+// and before each load, as the app sets them), nothing else of the app.
 class PlainMpv {
 public:
-    PlainMpv()
+    PlainMpv(const QString &cacheDir)
     {
         const MpvFunctions &api = MpvLibrary::api();
         m_h = api.create();
         api.set_option_string(m_h, "vo", "null");
         api.set_option_string(m_h, "ao", "null");
         api.set_option_string(m_h, "idle", "yes");
+        api.set_option_string(m_h, "config", "no");
         api.initialize(m_h);
+        for (const auto &[name, value] : playerCreationProperties(cacheDir)) {
+            if (isStreamOption(name))
+                api.set_property_string(m_h, name.toUtf8().constData(), value.toUtf8().constData());
+        }
     }
     ~PlainMpv() { MpvLibrary::api().terminate_destroy(m_h); }
 
@@ -73,6 +94,8 @@ public:
     double open(const QString &url)
     {
         const MpvFunctions &api = MpvLibrary::api();
+        for (const auto &[name, value] : baseStreamOptions())
+            api.set_property_string(m_h, name.toUtf8().constData(), value.toUtf8().constData());
         const QByteArray u = url.toUtf8();
         const char *args[] = {"loadfile", u.constData(), "replace", nullptr};
         QElapsedTimer t;
@@ -149,6 +172,14 @@ double timedPlay(AppController &c, MpvMediaPlayer &player, const StreamItem &ite
     return ms;
 }
 
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -207,7 +238,8 @@ int main(int argc, char **argv)
         return p;
     };
     AppController controller(std::move(deps));
-    PlainMpv plain;
+    QTemporaryDir plainCache;
+    PlainMpv plain(plainCache.path());
 
     const StreamItem itemA = liveItem(QStringLiteral("a"), server->url(QStringLiteral("/live/a.ts")));
     const StreamItem itemB = liveItem(QStringLiteral("b"), server->url(QStringLiteral("/live/b.ts")));
@@ -221,12 +253,27 @@ int main(int argc, char **argv)
     std::vector<double> appOpen, plainOpen, appZap, plainZap;
     int failures = 0;
     for (int i = 0; i < rounds; ++i) {
-        const double o = timedPlay(controller, *player, itemA);
-        const double z = timedPlay(controller, *player, itemB);
-        QCoro::waitFor(controller.stopPlayback());
-        const double po = plain.open(itemA.url);
-        const double pz = plain.open(itemB.url);
-        plain.stop();
+        double o = -1, z = -1, po = -1, pz = -1;
+        auto appSide = [&] {
+            o = timedPlay(controller, *player, itemA);
+            z = timedPlay(controller, *player, itemB);
+            QCoro::waitFor(controller.stopPlayback());
+        };
+        auto plainSide = [&] {
+            po = plain.open(itemA.url);
+            pz = plain.open(itemB.url);
+            plain.stop();
+        };
+        // Each side goes first every other round: whatever the first opener
+        // of a round pays (a cold socket, the server's file reads) falls on
+        // both alike.
+        if (i % 2 == 0) {
+            appSide();
+            plainSide();
+        } else {
+            plainSide();
+            appSide();
+        }
         for (double v : {o, z, po, pz})
             failures += v < 0;
         if (o >= 0) appOpen.push_back(o);
@@ -239,14 +286,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no successful opens (%d failures)\n", failures);
         return 1;
     }
-    std::printf("open-to-first-frame, local MPEG-TS (keyframe every 1 s), %d rounds alternated\n", rounds);
+    std::printf("open-to-first-frame, local MPEG-TS (keyframe every 1 s), %d rounds, the side going first "
+                "alternating; plain libmpv with the app's stream options\n",
+                rounds);
     print("playItem open", appOpen);
     print("plain libmpv open", plainOpen);
     print("playItem zap", appZap);
     print("plain libmpv zap", plainZap);
-    std::printf("ratio of medians: open %.3f, zap %.3f (target <= 1.15); failed opens: %d\n",
+    std::printf("ratio of medians: open %.3f, zap %.3f (target <= 1.0); failed opens: %d\n",
                 stats(appOpen).median / stats(plainOpen).median, stats(appZap).median / stats(plainZap).median,
                 failures);
+    std::printf("load average: %s\n", qPrintable(loadAverage()));
     controller.dispose();
     PrefsStore::setInstance(nullptr);
     return 0;

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include <algorithm>
+
 #include <SDL.h>
 
 int gamepadButtonKey(int sdlButton)
@@ -21,10 +23,14 @@ int gamepadButtonKey(int sdlButton)
     }
 }
 
+int gamepadPollMs(int openControllers)
+{
+    return openControllers > 0 ? 16 : 1000;
+}
+
 GamepadInput::GamepadInput(QWindow *window, QObject *parent) : QObject(parent), m_window(window)
 {
-    // Often enough for key-like latency, rare enough to cost nothing.
-    m_poll.setInterval(16);
+    m_poll.setInterval(gamepadPollMs(0));
     connect(&m_poll, &QTimer::timeout, this, &GamepadInput::poll);
 }
 
@@ -72,11 +78,14 @@ void GamepadInput::poll()
         switch (e.type) {
         case SDL_CONTROLLERDEVICEADDED:
             // The controller stays open until it is removed.
-            SDL_GameControllerOpen(e.cdevice.which);
+            if (SDL_GameControllerOpen(e.cdevice.which))
+                ++m_openControllers;
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (SDL_GameController *c = SDL_GameControllerFromInstanceID(e.cdevice.which))
+            if (SDL_GameController *c = SDL_GameControllerFromInstanceID(e.cdevice.which)) {
                 SDL_GameControllerClose(c);
+                m_openControllers = std::max(0, m_openControllers - 1);
+            }
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             deliverButton(e.cbutton.button, true);
@@ -88,4 +97,7 @@ void GamepadInput::poll()
             break;
         }
     }
+    const int interval = gamepadPollMs(m_openControllers);
+    if (interval != m_poll.interval())
+        m_poll.setInterval(interval);
 }

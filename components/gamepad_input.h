@@ -13,6 +13,11 @@ class QWindow;
 // The key for a game-controller button (SDL_GameControllerButton), or 0.
 int gamepadButtonKey(int sdlButton);
 
+// How often the controllers are polled: often enough for key-like latency
+// while one is open; without one only to notice a controller plugged in,
+// so an app at rest is not woken 60 times a second for nothing.
+int gamepadPollMs(int openControllers);
+
 class GamepadInput : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +28,8 @@ public:
     // diagnostic line) when SDL cannot start it. The app works without it.
     bool start();
     bool isRunning() const { return m_running; }
+    // The current polling interval (gamepadPollMs of the open controllers).
+    int pollMs() const { return m_poll.interval(); }
 
     // Delivers the key of `sdlButton` to the window as a press or release.
     void deliverButton(int sdlButton, bool pressed);
@@ -32,5 +39,6 @@ private:
 
     QPointer<QWindow> m_window;
     QTimer m_poll;
+    int m_openControllers = 0;
     bool m_running = false;
 };

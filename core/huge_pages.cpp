@@ -3,6 +3,9 @@
 #include <cstdint>
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 void adviseHugePages(const void *data, std::size_t bytes)
 {
@@ -15,5 +18,12 @@ void adviseHugePages(const void *data, std::size_t bytes)
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void trimHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }

@@ -7,3 +7,6 @@
 // list) otherwise cost a page fault every 4 KiB while they are first filled.
 // Only advice: where the system has none, nothing changes.
 void adviseHugePages(const void *data, std::size_t bytes);
+
+// Gives the heap's free pages back to the system (where the C library can).
+void trimHeap();

@@ -312,6 +312,10 @@ void JsonParser::release()
     m_parser = simdjson::dom::parser();
     m_padded.reset();
     m_paddedCapacity = 0;
+    // The reader's buffers and what the item lists were built in leave free
+    // pages behind in the heap's arenas (one per worker thread), which stay
+    // resident until something asks for them back.
+    trimHeap();
 }
 
 JsonView JsonParser::parse(std::string_view text, QString *error)

@@ -175,6 +175,18 @@ TEST(UiGamepad, DeliversKeyEventsToTheWindow)
     EXPECT_EQ(window.keys, expected);
 }
 
+// Polled for key-like latency while a controller is open; without one only
+// now and then to notice one plugged in, so the idle app is left asleep.
+TEST(UiGamepad, PollsOftenOnlyWhileAControllerIsOpen)
+{
+    EXPECT_LE(gamepadPollMs(1), 20);
+    EXPECT_LE(gamepadPollMs(3), 20);
+    EXPECT_GE(gamepadPollMs(0), 500);
+    KeyRecorder window;
+    GamepadInput input(&window);
+    EXPECT_EQ(input.pollMs(), gamepadPollMs(0));
+}
+
 TEST(UiPlainText, EveryTextOfTheAppIsPlainText)
 {
     // Provider names reach many texts; markup in them must never render.

@@ -117,3 +117,41 @@ TEST(Json, LargeRepliesParseWholeAndTruncatedOnesFail)
     EXPECT_EQ(doc.root().at(80000).toText(), QStringLiteral("tail \"quoted\"\n"));
     EXPECT_FALSE(JsonDoc::parse(text.left(text.size() - 1)).ok());
 }
+
+// The reader kept across replies gives the same values as its buffers grow
+// for a large text, serve a small one, and are given back between texts.
+TEST(Json, ReaderKeptAcrossTextsOfEverySize)
+{
+    auto list = [](int n) {
+        QByteArray text = "[";
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                text += ',';
+            text += R"({"stream_id":)" + QByteArray::number(i) + R"(,"name":"N\u00e9 )" + QByteArray::number(i) + R"("})";
+        }
+        return text + ']';
+    };
+    const QByteArray large = list(130000);
+    const QByteArray medium = list(105000); // past the large-buffer size
+    const QByteArray small = list(3);
+    ASSERT_GT(medium.size(), 4 * 1024 * 1024);
+    auto check = [](JsonView root, int n) {
+        ASSERT_TRUE(root.isArray());
+        EXPECT_EQ(root.size(), size_t(n));
+        EXPECT_EQ(root.at(size_t(n - 1))["stream_id"].toLooseInt(), n - 1);
+        EXPECT_EQ(root.at(size_t(n - 1))["name"].toText(), QStringLiteral("N\u00e9 %1").arg(n - 1));
+    };
+    auto view = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
+    JsonParser reader;
+    check(reader.parse(view(small)), 3);
+    check(reader.parse(view(medium)), 105000);
+    check(reader.parse(view(large)), 130000);
+    check(reader.parse(view(small)), 3);
+    check(reader.parse(view(medium)), 105000);
+    reader.release();
+    check(reader.parse(view(large)), 130000);
+    QString error;
+    EXPECT_TRUE(reader.parse(view(large.left(large.size() - 1)), &error).isMissing());
+    EXPECT_FALSE(error.isEmpty());
+    check(reader.parse(view(small)), 3);
+}
