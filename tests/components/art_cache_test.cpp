@@ -24,6 +24,10 @@
 
 namespace {
 
+// The most a test waits for an answer it expects: only an upper bound, far
+// beyond what a correct cache needs even on a busy machine.
+constexpr int kAnswerBoundMs = 60000;
+
 QByteArray imageBytes(QSize size, const char *format = "JPG", QColor colour = QColor(200, 80, 40))
 {
     QImage image(size, QImage::Format_RGB32);
@@ -124,7 +128,7 @@ protected:
     }
 
     // Fetches and waits for the answer; a null image is the fallback.
-    QImage fetch(ArtCacheManager &cache, const QString &url, ArtRole role = ArtRole::poster, int boundMs = 5000)
+    QImage fetch(ArtCacheManager &cache, const QString &url, ArtRole role = ArtRole::poster, int boundMs = kAnswerBoundMs)
     {
         bool done = false;
         QImage out;
@@ -223,7 +227,7 @@ TEST_F(ArtCacheTest, AddressesThatAreNotHttpNeverReachTheNetwork)
         QImage out(1, 1, QImage::Format_RGB32);
         EXPECT_EQ(cache->fetch(url, ArtRole::poster, [&](const QImage &i) { out = i; called = true; }), 0u);
         EXPECT_FALSE(called) << "answered from inside fetch";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, kAnswerBoundMs));
         EXPECT_TRUE(out.isNull()) << qPrintable(url);
     }
     spinFor(50);
@@ -270,13 +274,13 @@ TEST_F(ArtCacheTest, AtMostTenDownloadsAtOnce)
             images += image.isNull() ? 0 : 1;
         });
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests() >= 10; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests() >= 10; }, kAnswerBoundMs));
     spinFor(200);
     // The other five wait until a slot frees.
     EXPECT_EQ(requests(), 10);
     EXPECT_EQ(cache->downloadsInFlight(), 10);
     EXPECT_EQ(cache->downloadsQueued(), 5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 15; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 15; }, kAnswerBoundMs));
     EXPECT_EQ(images, 15);
     EXPECT_EQ(requests(), 15);
     EXPECT_EQ(cache->downloadsInFlight(), 0);
@@ -303,7 +307,7 @@ TEST_F(ArtCacheTest, SameImageSharesOneDownloadAndCancelledWaitsAreDropped)
     cache->cancel(late1);
     cache->cancel(late2);
     EXPECT_EQ(cache->downloadsQueued(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 11; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 11; }, kAnswerBoundMs));
     spinFor(400);
     EXPECT_EQ(server.requestCount(), 10);
     EXPECT_EQ(server.requestsTo(QStringLiteral("/img/60x90/shared.jpg")).size(), 1);

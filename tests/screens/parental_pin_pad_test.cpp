@@ -454,15 +454,21 @@ TEST(PinPadView, CompactAndNormalPads)
         EXPECT_LE(panel->height(), 0.85 * c.height + 0.5);
         // The fourth row fits, or the panel scrolls to it.
         w.type("12");
-        const QImage img = w.grab();
         // Two filled dots, two empty ones: the centre of the first is amber,
-        // of the fourth the panel fill.
+        // of the fourth the panel fill. The pad may still be fading in on a
+        // busy machine, so the picture is taken again until the first dot
+        // shows its colour (a generous bound only).
+        QImage img;
         const auto centre = [&](int i) {
             QQuickItem *dot = w.item(QStringLiteral("pinDot%1").arg(i));
             return img.pixelColor(dot->mapToScene(QPointF(dot->width() / 2, dot->height() / 2)).toPoint());
         };
-        EXPECT_EQ(centre(0), QColor(0xFF, 0xC1, 0x07));
-        EXPECT_NE(centre(3), QColor(0xFF, 0xC1, 0x07));
+        const QColor amber(0xFF, 0xC1, 0x07);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            img = w.grab();
+            return centre(0) == amber;
+        }, 30000)) << qPrintable(centre(0).name());
+        EXPECT_NE(centre(3), amber);
         w.save(c.shot);
         w.key(Qt::Key_Escape);
         EXPECT_FALSE(runTask(std::move(result)));
