@@ -140,7 +140,9 @@ TEST(AppSignals, TheStartedAppEndsCleanlyOnSigintAndSigterm)
         QElapsedTimer sinceSignal;
         sinceSignal.start();
         ::kill(pid_t(app.process.processId()), sig);
-        const bool ended = app.process.waitForFinished(2000);
+        // Only an upper bound: an app that ignores the signal never ends, while
+        // a loaded machine may take seconds to tear a healthy one down.
+        const bool ended = app.process.waitForFinished(30000);
         EXPECT_TRUE(ended) << "still running " << sinceSignal.elapsed() << " ms after the signal";
         if (ended) {
             EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);

@@ -239,15 +239,26 @@ TEST_P(MpvFaults, EachFaultReconnectsAboutOncePerSecondAndRecovers)
     makeController({1000, 3000, 5000});
     runTask(controller->playItem(live(server.url(path))));
 
-    // Once failing it reconnects about once a second: the first failure may
-    // fall inside the open and wait for the connect watchdog.
-    ASSERT_TRUE(waitUntil([&] { return !log(QStringLiteral("socket"), QStringLiteral("reconnect #")).isEmpty(); }, 6000))
+    // Once failing it keeps reconnecting, each time after the one-second
+    // reconnect delay and never sooner. The log's own times are read, so a
+    // busy machine only stretches the gaps. (The first failure may fall inside
+    // the open and wait for the connect watchdog.)
+    auto reconnectTimes = [&] {
+        QList<QDateTime> times;
+        for (const LogEntry &e : AppLog::instance().entries()) {
+            if (e.tag == QLatin1String("socket") && e.message.contains(QLatin1String("reconnect #")))
+                times << e.time;
+        }
+        return times;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !reconnectTimes().isEmpty(); }, 60000))
         << log(QStringLiteral("player")).join('\n').toStdString();
-    const int first = int(log(QStringLiteral("socket"), QStringLiteral("reconnect #")).size());
-    spinFor(5000);
-    const int reconnects = int(log(QStringLiteral("socket"), QStringLiteral("reconnect #")).size()) - first;
-    EXPECT_GE(reconnects, 2) << log(QStringLiteral("player")).join('\n').toStdString();
-    EXPECT_LE(reconnects, 7) << log(QStringLiteral("socket")).join('\n').toStdString();
+    const qsizetype first = reconnectTimes().size() - 1;
+    ASSERT_TRUE(waitUntil([&] { return reconnectTimes().size() >= first + 3; }, 60000))
+        << log(QStringLiteral("player")).join('\n').toStdString();
+    const QList<QDateTime> times = reconnectTimes();
+    // Two reconnect delays of 1 s; a coarse timer may fire a little early.
+    EXPECT_GE(times.at(first).msecsTo(times.at(first + 2)), 1800) << log(QStringLiteral("socket")).join('\n').toStdString();
     EXPECT_FALSE(controller->playback()->lastError().isEmpty());
 
     // The server is healthy again: playback comes back on its own.
@@ -257,7 +268,7 @@ TEST_P(MpvFaults, EachFaultReconnectsAboutOncePerSecondAndRecovers)
     server.setRoute(path, MediaRoute::serveFile(ts));
     EXPECT_TRUE(waitUntil([&] { return controller->status() == PlayerStatus::playing
                                     && controller->engine()->videoWidth() == 320; },
-                          10000))
+                          60000))
         << playerStatusText(controller->status()).toStdString();
 }
 

@@ -28,7 +28,9 @@ const QString kPassword = QStringLiteral("pw+1");
 // A reply of `count` half-hour programmes, the first one on air now.
 QByteArray shortReply(int count, const QString &prefix = QStringLiteral("P"))
 {
-    const qint64 start = QDateTime::currentSecsSinceEpoch() - 600;
+    // One base for the whole run: replies built a second apart must still
+    // describe the same programmes, or merging them finds no duplicates.
+    static const qint64 start = QDateTime::currentSecsSinceEpoch() - 600;
     QByteArray out = "{\"epg_listings\":[";
     for (int i = 0; i < count; ++i) {
         if (i)

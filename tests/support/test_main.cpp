@@ -10,11 +10,16 @@
 
 void spinFor(int ms)
 {
+    // A few passes whatever the clock says: on a busy machine the time may be
+    // gone before this process runs again, and what is already posted (and
+    // what that posts in turn) must still be delivered.
+    constexpr int kMinimumPasses = 3;
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) {
+    for (int pass = 0; pass < kMinimumPasses || t.elapsed() < ms; ++pass) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
+        if (t.elapsed() < ms)
+            QThread::msleep(1);
     }
 }
 

@@ -37,7 +37,7 @@ T runTask(QCoro::Task<T> task)
         return std::move(*result);
 }
 
-// Spins the event loop for about `ms` milliseconds.
+// Spins the event loop for about `ms` milliseconds, and at least a few passes.
 void spinFor(int ms);
 
 class PrefsStore;
