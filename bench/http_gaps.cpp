@@ -4,6 +4,11 @@
 // The floor is the same measure over the same time with no download (the
 // load alone), from the same run; the runs alternate.
 //
+// A gap is either work on the GUI thread or time the thread was not given a
+// core. The thread's own CPU time between ticks tells them apart: "longest
+// GUI work" is the most CPU the thread spent between two ticks, what the
+// client itself may block it for.
+//
 //   http_gaps [--mb 100] [--runs 3] [--quiet]   (--quiet: no busy loops)
 
 #include "services/logging_http_client.h"
@@ -15,50 +20,75 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// Ticks every 2 ms on the GUI thread and keeps the longest gap between ticks.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Ticks every 2 ms on the GUI thread and keeps the longest gap between ticks,
+// and the most CPU time the thread spent between two ticks.
 class GapMeter {
 public:
     GapMeter()
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
     void start()
     {
         m_longest = 0;
+        m_longestWork = 0;
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
-    double stopMs()
+    // The longest gap; `workMs` gets the longest stretch of GUI-thread work.
+    double stopMs(double *workMs = nullptr)
     {
         m_timer.stop();
-        return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
+        tick();
+        if (workMs)
+            *workMs = double(m_longestWork) / 1e6;
+        return double(m_longest) / 1e6;
     }
 
 private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        m_longest = std::max(m_longest, now - m_last);
+        m_longestWork = std::max(m_longestWork, cpu - m_lastCpu);
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
     qint64 m_longest = 0;
+    qint64 m_longestWork = 0;
 };
 
 struct Download {
     double gapMs = 0;
+    double workMs = 0;
     double seconds = 0;
     qint64 bytes = 0;
     QString error;
@@ -80,19 +110,32 @@ QCoro::Task<Download> download(std::shared_ptr<HttpClient> client, QUrl url, Gap
     } catch (const std::exception &e) {
         d.error = QString::fromUtf8(e.what());
     }
-    d.gapMs = meter.stopMs();
+    d.gapMs = meter.stopMs(&d.workMs);
     d.seconds = clock.elapsed() / 1000.0;
     co_return d;
 }
 
-QCoro::Task<double> idle(int ms, GapMeter &meter)
+struct Gap {
+    double gapMs = 0;
+    double workMs = 0;
+};
+
+QCoro::Task<Gap> idle(int ms, GapMeter &meter)
 {
     meter.start();
     QTimer done;
     done.setSingleShot(true);
     done.start(ms);
     co_await done;
-    co_return meter.stopMs();
+    Gap g;
+    g.gapMs = meter.stopMs(&g.workMs);
+    co_return g;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("unknown\n");
 }
 
 double median(std::vector<double> v)
@@ -124,6 +167,7 @@ QCoro::Task<void> runAll(Bench *b)
 
     GapMeter meter;
     std::vector<double> floorGaps, chunkedGaps, lengthGaps;
+    std::vector<double> floorWork, chunkedWork, lengthWork;
     int exitCode = 0;
     for (int i = 0; i < b->runs; ++i) {
         // Alternate the order so neither kind always follows the other.
@@ -138,11 +182,14 @@ QCoro::Task<void> runAll(Bench *b)
                 exitCode = 1;
             }
             (chunked ? chunkedGaps : lengthGaps).push_back(d.gapMs);
-            std::printf("run %d %-8s %6.1f MB/s  longest GUI gap %7.1f ms\n", i + 1, chunked ? "chunked" : "length",
-                        b->bytes / 1e6 / std::max(d.seconds, 1e-6), d.gapMs);
-            const double floorGap = co_await idle(std::max(1, int(d.seconds * 1000)), meter);
-            floorGaps.push_back(floorGap);
-            std::printf("run %d %-8s                longest GUI gap %7.1f ms\n", i + 1, "floor", floorGap);
+            (chunked ? chunkedWork : lengthWork).push_back(d.workMs);
+            std::printf("run %d %-8s %6.1f MB/s  longest GUI gap %7.1f ms  longest GUI work %6.1f ms\n", i + 1,
+                        chunked ? "chunked" : "length", b->bytes / 1e6 / std::max(d.seconds, 1e-6), d.gapMs, d.workMs);
+            const Gap floorGap = co_await idle(std::max(1, int(d.seconds * 1000)), meter);
+            floorGaps.push_back(floorGap.gapMs);
+            floorWork.push_back(floorGap.workMs);
+            std::printf("run %d %-8s                longest GUI gap %7.1f ms  longest GUI work %6.1f ms\n", i + 1,
+                        "floor", floorGap.gapMs, floorGap.workMs);
             std::fflush(stdout);
         }
     }
@@ -152,6 +199,11 @@ QCoro::Task<void> runAll(Bench *b)
                 "floor (load alone) %.1f / %.1f ms; target < 50 ms\n",
                 median(chunkedGaps), maxOf(chunkedGaps), median(lengthGaps), maxOf(lengthGaps), median(floorGaps),
                 maxOf(floorGaps));
+    std::printf("longest GUI-thread work (median / max): chunked %.1f / %.1f ms, length %.1f / %.1f ms; "
+                "floor %.1f / %.1f ms; target < 50 ms\n",
+                median(chunkedWork), maxOf(chunkedWork), median(lengthWork), maxOf(lengthWork), median(floorWork),
+                maxOf(floorWork));
+    std::printf("load average at the end: %s", qPrintable(loadAverage()));
     b->client->close();
     QCoreApplication::exit(exitCode);
 }
