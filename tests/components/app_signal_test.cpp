@@ -84,7 +84,10 @@ TEST(AppSignals, TheStartedAppEndsCleanlyOnSigintAndSigterm)
                            QStringLiteral("tcp")});
     QByteArray xOut;
     ASSERT_TRUE(x.process.waitForStarted(5000));
-    ASSERT_TRUE(waitForLine(x.process, "", 10000, &xOut)) << "Xvfb gave no display number";
+    // The bounds below only end a run that went wrong: a loaded machine takes
+    // its time, and the backend encodes its test stream with ffmpeg first.
+    constexpr int kBoundMs = 180000;
+    ASSERT_TRUE(waitForLine(x.process, "", kBoundMs, &xOut)) << "Xvfb gave no display number";
     const QString display = QStringLiteral(":") + QString::fromLatin1(xOut.trimmed());
 
     QTemporaryDir dir;
@@ -95,7 +98,7 @@ TEST(AppSignals, TheStartedAppEndsCleanlyOnSigintAndSigterm)
                            QStringLiteral("--live"), QStringLiteral("40"), QStringLiteral("--movies"),
                            QStringLiteral("40"), QStringLiteral("--series"), QStringLiteral("10")});
     QByteArray backendLog;
-    ASSERT_TRUE(waitForLine(backend.process, "demo backend on", 15000, &backendLog)) << backendLog.constData();
+    ASSERT_TRUE(waitForLine(backend.process, "demo backend on", kBoundMs, &backendLog)) << backendLog.constData();
     ASSERT_TRUE(QFile::exists(settings));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -126,11 +129,11 @@ TEST(AppSignals, TheStartedAppEndsCleanlyOnSigintAndSigterm)
         app.process.setProcessChannelMode(QProcess::SeparateChannels);
         app.process.start(QStringLiteral(TARVELION_EXECUTABLE), {});
         QByteArray appOut;
-        ASSERT_TRUE(waitForLine(app.process, "first-frame-ms", 30000, &appOut))
+        ASSERT_TRUE(waitForLine(app.process, "first-frame-ms", kBoundMs, &appOut))
             << appOut.constData() << app.process.readAllStandardError().constData();
         // Started fully: the first load has reached its last call, the radio
         // directory, and its reply has had time to land.
-        ASSERT_TRUE(waitForLine(backend.process, "/api/radios", 30000, &backendLog)) << backendLog.constData();
+        ASSERT_TRUE(waitForLine(backend.process, "/api/radios", kBoundMs, &backendLog)) << backendLog.constData();
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 1000)
@@ -140,8 +143,8 @@ TEST(AppSignals, TheStartedAppEndsCleanlyOnSigintAndSigterm)
         QElapsedTimer sinceSignal;
         sinceSignal.start();
         ::kill(pid_t(app.process.processId()), sig);
-        // Only an upper bound: an app that ignores the signal never ends, while
-        // a loaded machine may take seconds to tear a healthy one down.
+        // An app that ignores the signal never ends; a healthy one may take
+        // seconds on a loaded machine.
         const bool ended = app.process.waitForFinished(30000);
         EXPECT_TRUE(ended) << "still running " << sinceSignal.elapsed() << " ms after the signal";
         if (ended) {
