@@ -143,9 +143,11 @@ TEST(AppSignals, TheStartedAppEndsCleanlyOnSigintAndSigterm)
         QElapsedTimer sinceSignal;
         sinceSignal.start();
         ::kill(pid_t(app.process.processId()), sig);
-        // An app that ignores the signal never ends; a healthy one may take
-        // seconds on a loaded machine.
-        const bool ended = app.process.waitForFinished(30000);
+        // An app that ignores the signal never ends. A healthy one took over
+        // 30 s on a loaded machine with software OpenGL: its render thread
+        // was compiling a shader while the window waited on it, then the QML
+        // engine's teardown ran slowly.
+        const bool ended = app.process.waitForFinished(120000);
         EXPECT_TRUE(ended) << "still running " << sinceSignal.elapsed() << " ms after the signal";
         if (ended) {
             EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);

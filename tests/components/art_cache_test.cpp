@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
@@ -92,6 +93,21 @@ QByteArray rleBmp(int width, int height, bool withEnd = true)
     return bmp + data;
 }
 
+// The JPEG the image server sends for a size, made once. The server runs
+// on the test's own thread: making a large picture there while a request
+// waits holds the cache's timers too, and on a busy machine that took past
+// the download's inactivity time-out. Tests make their large pictures
+// before they ask for them.
+QByteArray servedImage(QSize size)
+{
+    static QHash<QPair<int, int>, QByteArray> made;
+    const QPair<int, int> key(size.width(), size.height());
+    auto it = made.find(key);
+    if (it == made.end())
+        it = made.insert(key, imageBytes(size));
+    return *it;
+}
+
 // Serves "/img/<w>x<h>/<anything>.jpg" as a JPEG of that size.
 void serveImages(FakeBackend &server, int delayMs = 0)
 {
@@ -99,7 +115,7 @@ void serveImages(FakeBackend &server, int delayMs = 0)
         static const QRegularExpression sizeRx(QStringLiteral("^/img/(\\d+)x(\\d+)/"));
         const auto m = sizeRx.match(r.path);
         const QSize size = m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize(10, 10);
-        FakeReply reply = FakeReply::text(imageBytes(size), "image/jpeg");
+        FakeReply reply = FakeReply::text(servedImage(size), "image/jpeg");
         reply.delayMs = delayMs;
         return reply;
     });
@@ -193,6 +209,8 @@ TEST_F(ArtCacheTest, ImagesAreKeptAtTheirRoleSizeOnDiskAndDecoded)
         {{2000, 3000}, ArtRole::poster}, {{4000, 6000}, ArtRole::hero}, {{1920, 1080}, ArtRole::backdrop},
         {{3000, 3000}, ArtRole::radio},  {{600, 200}, ArtRole::logo},   {{100, 80}, ArtRole::poster},
     };
+    for (const auto &row : rows)
+        servedImage(row.source);
     auto cache = makeCache();
     for (const auto &row : rows) {
         const QString url = img(row.source);

@@ -26,6 +26,15 @@ double offsetOf(QQuickItem *view)
         - view->property("originY").toDouble();
 }
 
+// Whether the grid settles at `expected`. A short wait comes first, so a
+// scroll that must not happen has its chance to show; then one that must
+// happen gets a generous bound, as a busy machine lays out late.
+bool settlesAt(QQuickItem *view, double expected)
+{
+    QTest::qWait(100);
+    return QTest::qWaitFor([&] { return std::abs(offsetOf(view) - expected) < 0.01; }, 30000);
+}
+
 QByteArray gridQml(const char *extra = "")
 {
     return QByteArray(R"(
@@ -184,8 +193,7 @@ TEST(PosterGrid, JumpsToTheSelectedRow)
         ASSERT_TRUE(view);
         auto *state = view->parentItem()->findChild<PosterGridState *>();
         ASSERT_TRUE(state);
-        QTest::qWait(100); // past the first frames
-        EXPECT_DOUBLE_EQ(offsetOf(view), row.expected) << row.name;
+        EXPECT_TRUE(settlesAt(view, row.expected)) << row.name << ": " << offsetOf(view);
     }
 }
 
@@ -197,28 +205,29 @@ TEST(PosterGrid, ScrollsAgainOnlyWhenTheIdOrTheCountChanges)
     QQuickItem *grid = v.item("grid");
     QQuickItem *view = v.item("posterGridView");
     ASSERT_TRUE(view);
-    QTest::qWait(100);
-    ASSERT_DOUBLE_EQ(offsetOf(view), 740);
+    ASSERT_TRUE(settlesAt(view, 740)) << offsetOf(view);
 
     // The user scrolls back up; a new list of the same length and the same id leaves it there.
     view->setProperty("contentY", view->property("originY").toDouble() - view->property("topMargin").toDouble());
     QList<StreamItem> same = GeneratedPosterModel::generate(100);
     std::reverse(same.begin(), same.end());
     model.setItems(same);
-    QTest::qWait(100);
-    EXPECT_DOUBLE_EQ(offsetOf(view), 0);
+    EXPECT_TRUE(settlesAt(view, 0)) << offsetOf(view);
 
     // Another id jumps (m80 now sits at index 19: row 4).
     grid->setProperty("selectedId", QStringLiteral("m80"));
-    QTest::qWait(100);
-    EXPECT_DOUBLE_EQ(offsetOf(view), 4 * 370);
+    EXPECT_TRUE(settlesAt(view, 4 * 370)) << offsetOf(view);
 
     // So does another count with the same id (m80 at index 80 of 120: row 20).
     view->setProperty("contentY", view->property("originY").toDouble() - view->property("topMargin").toDouble());
     model.setItems(GeneratedPosterModel::generate(120));
+    // The extent is read once the new rows are laid out.
+    auto target = [&] {
+        return std::min(20 * 370.0, view->property("contentHeight").toDouble() + 20 - view->height());
+    };
     QTest::qWait(100);
-    const double maxExtent = view->property("contentHeight").toDouble() + 20 - view->height();
-    EXPECT_DOUBLE_EQ(offsetOf(view), std::min(20 * 370.0, maxExtent));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(offsetOf(view) - target()) < 0.01; }, 30000))
+        << offsetOf(view) << " against " << target();
 }
 
 TEST(PosterGrid, EmptyMessageAndOnDemandCards)

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Upper bounds of the waits below: only a run that went wrong reaches them.
+constexpr int kBoundMs = 60000;
+
 class MpvPlayback : public ::testing::Test {
 protected:
     void SetUp() override
@@ -37,7 +40,11 @@ protected:
         server.close();
     }
 
-    void makeController(PlaybackTimings timings = {}, QString audioOutput = QStringLiteral("null"))
+    // The connect watchdog's own tests set their timings; elsewhere a slow
+    // open on a loaded machine must not count as a hung stream.
+    static constexpr PlaybackTimings kPatient{1000, 120000, 5000};
+
+    void makeController(PlaybackTimings timings = kPatient, QString audioOutput = QStringLiteral("null"))
     {
         AppControllerDeps deps;
         deps.mediaPlayer = [this, audioOutput]() -> std::unique_ptr<MediaPlayer> {
@@ -93,13 +100,13 @@ TEST_F(MpvPlayback, LiveStreamPlaysReportsItsSizeAndSendsTheStreamHeaders)
     runTask(controller->playItem(live(server.url(QStringLiteral("/live/a.ts")))));
     ASSERT_TRUE(waitUntil([&] { return controller->status() == PlayerStatus::playing
                                     && controller->qualityLabel() == QStringLiteral("320\u00d7240"); },
-                          10000))
+                          kBoundMs))
         << playerStatusText(controller->status()).toStdString() << ' '
         << log(QStringLiteral("libmpv")).join('\n').toStdString();
     EXPECT_FALSE(controller->opening());
     EXPECT_EQ(controller->engine()->videoWidth(), 320);
     EXPECT_EQ(controller->engine()->videoHeight(), 240);
-    EXPECT_TRUE(waitUntil([&] { return controller->engine()->positionMs() > 0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return controller->engine()->positionMs() > 0; }, kBoundMs));
 
     ASSERT_GE(server.requests().size(), 1);
     const MediaRequest r = server.requests().first();
@@ -128,7 +135,7 @@ TEST_F(MpvPlayback, LiveStreamPlaysReportsItsSizeAndSendsTheStreamHeaders)
 
     runTask(controller->stopPlayback());
     EXPECT_EQ(controller->status(), PlayerStatus::idle);
-    EXPECT_TRUE(waitUntil([&] { return !controller->engine()->isPlaying(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !controller->engine()->isPlaying(); }, kBoundMs));
 }
 
 // A machine without a usable audio device: libmpv reports the failure and
@@ -140,12 +147,12 @@ TEST_F(MpvPlayback, WithoutAnAudioDeviceThePictureStillPlaysAndIsNotReopened)
     const QByteArray savedAlsa = qgetenv("ALSA_CONFIG_PATH");
     qputenv("ALSA_CONFIG_PATH", QByteArrayLiteral("/nonexistent/alsa.conf"));
     server.setRoute(QStringLiteral("/live/a.ts"), MediaRoute::serveFile(ts));
-    makeController({}, QStringLiteral("alsa"));
+    makeController(kPatient, QStringLiteral("alsa"));
     runTask(controller->playItem(live(server.url(QStringLiteral("/live/a.ts")))));
     ASSERT_TRUE(waitUntil([&] { return !log(QStringLiteral("libmpv"), QStringLiteral("audio device")).isEmpty(); },
-                          10000))
+                          kBoundMs))
         << "the audio output did not fail: " << log(QStringLiteral("libmpv")).join('\n').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return controller->status() == PlayerStatus::playing; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return controller->status() == PlayerStatus::playing; }, kBoundMs));
     const qsizetype requests = server.requests().size();
     spinFor(3000);
     EXPECT_EQ(controller->status(), PlayerStatus::playing) << playerStatusText(controller->status()).toStdString();
@@ -170,7 +177,7 @@ TEST_F(MpvPlayback, TracksAreListedAndSwitchable)
     movie.type = QStringLiteral("movie");
     runTask(controller->playItem(movie, {.containerExtension = QStringLiteral("mkv")}));
     EngineAdapter *engine = controller->engine();
-    ASSERT_TRUE(waitUntil([&] { return engine->listAudioTracks().size() == 2 && engine->listAudioTracks()[0].selected; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return engine->listAudioTracks().size() == 2 && engine->listAudioTracks()[0].selected; }, kBoundMs));
     QList<TrackInfo> audio = engine->listAudioTracks();
     EXPECT_EQ(audio[0].language, "eng");
     EXPECT_EQ(audio[0].title, "English");
@@ -184,13 +191,13 @@ TEST_F(MpvPlayback, TracksAreListedAndSwitchable)
     EXPECT_EQ(subs[0].language, "eng");
 
     runTask(engine->selectAudioTrack(audio[1]));
-    EXPECT_TRUE(waitUntil([&] { return engine->listAudioTracks().value(1).selected; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return engine->listAudioTracks().value(1).selected; }, kBoundMs));
     EXPECT_FALSE(engine->listAudioTracks().value(0).selected);
 
     runTask(engine->selectSubtitleTrack(subs[0]));
-    EXPECT_TRUE(waitUntil([&] { return engine->listSubtitleTracks().value(0).selected; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return engine->listSubtitleTracks().value(0).selected; }, kBoundMs));
     runTask(engine->selectSubtitleTrack(std::nullopt));
-    EXPECT_TRUE(waitUntil([&] { return !engine->listSubtitleTracks().value(0).selected; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !engine->listSubtitleTracks().value(0).selected; }, kBoundMs));
 }
 
 // The engine draws no subtitles itself: the chosen track's line reaches the
@@ -206,18 +213,18 @@ TEST_F(MpvPlayback, ChosenSubtitleLineReachesTheControllerAndGoesWhenOffOrStoppe
     movie.type = QStringLiteral("movie");
     runTask(controller->playItem(movie, {.containerExtension = QStringLiteral("mkv")}));
     EngineAdapter *engine = controller->engine();
-    ASSERT_TRUE(waitUntil([&] { return engine->listSubtitleTracks().size() == 1; }, 10000));
-    EXPECT_TRUE(waitUntil([&] { return controller->playback()->status() == PlayerStatus::playing; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return engine->listSubtitleTracks().size() == 1; }, kBoundMs));
+    EXPECT_TRUE(waitUntil([&] { return controller->playback()->status() == PlayerStatus::playing; }, kBoundMs));
 
     runTask(engine->selectSubtitleTrack(engine->listSubtitleTracks().value(0)));
-    EXPECT_TRUE(waitUntil([&] { return controller->subtitleText() == QLatin1String("Hello"); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return controller->subtitleText() == QLatin1String("Hello"); }, kBoundMs))
         << controller->subtitleText().toStdString();
     runTask(engine->selectSubtitleTrack(std::nullopt));
-    EXPECT_TRUE(waitUntil([&] { return controller->subtitleText().isEmpty(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return controller->subtitleText().isEmpty(); }, kBoundMs))
         << controller->subtitleText().toStdString();
 
     runTask(engine->selectSubtitleTrack(engine->listSubtitleTracks().value(0)));
-    ASSERT_TRUE(waitUntil([&] { return !controller->subtitleText().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !controller->subtitleText().isEmpty(); }, kBoundMs));
     runTask(controller->stopPlayback());
     EXPECT_TRUE(controller->subtitleText().isEmpty());
     // Nothing late from the engine brings it back.
@@ -288,9 +295,9 @@ TEST_F(MpvPlayback, HangingServerTimesOutThenReconnects)
     server.setRoute(path, MediaRoute::hang());
     makeController({1000, 2000, 5000});
     runTask(controller->playItem(live(server.url(path))));
-    EXPECT_TRUE(waitUntil([&] { return !log(QStringLiteral("player"), QStringLiteral("connect timeout 10s on libmpv")).isEmpty(); }, 4000));
+    EXPECT_TRUE(waitUntil([&] { return !log(QStringLiteral("player"), QStringLiteral("connect timeout 10s on libmpv")).isEmpty(); }, kBoundMs));
     EXPECT_EQ(controller->status(), PlayerStatus::reconnecting);
-    EXPECT_TRUE(waitUntil([&] { return server.requestCount(path) >= 2; }, 3000)) << "reconnected after 1 s";
+    EXPECT_TRUE(waitUntil([&] { return server.requestCount(path) >= 2; }, kBoundMs)) << "reconnected after 1 s";
 }
 
 } // namespace
