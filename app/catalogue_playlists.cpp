@@ -73,12 +73,13 @@ QCoro::Task<StagedPlaylist> stagePlaylist(std::shared_ptr<DeviceBackend> backend
     }
     if (loader) {
         const ProviderCredentials creds = providerCredentials(staged.status);
-        for (int step = 0; step < kCatalogueStepCount; ++step) {
-            QCoro::Task<CataloguePart> loading = loader->loadPart(CatalogueStep(step), creds);
-            staged.parts.push_back(co_await std::move(loading));
-            if (!current())
-                throw Superseded();
-        }
+        CatalogueSink sink;
+        sink.wanted = current;
+        sink.store = [&staged](CataloguePart part) { staged.parts.push_back(std::move(part)); };
+        QCoro::Task<void> loading = loader->loadParts(creds, std::move(sink));
+        co_await std::move(loading);
+        if (!current())
+            throw Superseded();
         QCoro::Task<QList<StreamItem>> radios = loader->loadRadios();
         staged.radios = co_await std::move(radios);
         if (!current())
