@@ -96,7 +96,7 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
     // What is playing now comes back should the switch fail.
     const std::optional<StreamItem> previousItem = currentItem();
     const bool wasPlaying = previousItem && status() != PlayerStatus::idle;
-    const QList<StreamItem> previousZapList = zapList();
+    const ZapList previousZapList = zapList();
     // (Each awaited task is named first: GCC 12 can lose the resumption of a
     // temporary awaited in place.)
     QCoro::Task<void> stopped = stopPlayback();
@@ -176,7 +176,7 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
     // channel that does not start shows in the player, not as a failed switch.
     if (!liveItems().isEmpty()) {
         PlayOptions options;
-        options.zapList = liveItems().toList();
+        options.zapList = liveItems();
         options.recordAsRecent = false;
         std::exception_ptr notStarted;
         try {
