@@ -144,7 +144,7 @@ public:
 
     // ---- playback (the session, controls and tracks) ----
     struct PlayOptions {
-        std::optional<QList<StreamItem>> zapList;
+        std::optional<ZapList> zapList;
         QString episodeId;          // series: the episode to play
         QString containerExtension; // "mkv", ".mp4", ...
         qint64 startPositionMs = 0;
@@ -197,7 +197,7 @@ public:
     int audioIndex() const { return m_controls->audioIndex(); }
     int subtitleIndex() const { return m_controls->subtitleIndex(); }
     const QStringList &audioTrackIds() const { return m_controls->audioTrackIds(); }
-    const QList<StreamItem> &zapList() const { return m_controls->zapList(); }
+    const ZapList &zapList() const { return m_controls->zapList(); }
     int zapIndex() const { return m_controls->zapIndex(); }
 
     // ---- video surface ----

@@ -66,16 +66,24 @@ QCoro::Task<void> AppController::loadCatalogue(bool reset, quint64 generation)
     QElapsedTimer stopwatch;
     stopwatch.start();
     std::exception_ptr failure;
-    int step = 0;
+    // Lists come in step order, so the number stored names the step that
+    // failed.
+    int stored = 0;
+    CatalogueSink sink;
+    sink.wanted = current;
+    sink.store = [this, current, &stored](CataloguePart part) {
+        if (!current())
+            return;
+        // Each list is stored as soon as it is ready, so the screens fill
+        // while the rest is still on its way.
+        storeCataloguePart(std::move(part));
+        ++stored;
+    };
     try {
-        // One action at a time, each list stored as soon as it is parsed, so
-        // the screens fill while the rest is still on its way.
-        for (; step < kCatalogueStepCount; ++step) {
-            CataloguePart part = co_await loader->loadPart(CatalogueStep(step), creds);
-            if (!current())
-                co_return;
-            storeCataloguePart(std::move(part));
-        }
+        QCoro::Task<void> loading = loader->loadParts(creds, std::move(sink));
+        co_await std::move(loading);
+        if (!current())
+            co_return;
         qCDebug(lcApp).nospace() << "catalogue loaded in " << stopwatch.elapsed() << " ms: " << liveItems().size()
                                  << " live, " << vodItems().size() << " movies, " << seriesItems().size() << " series";
         if (reset) {
@@ -96,8 +104,8 @@ QCoro::Task<void> AppController::loadCatalogue(bool reset, quint64 generation)
         if (isReplyTooLarge(failure)) {
             AppLog::instance().error(QStringLiteral("catalogue"),
                                      QStringLiteral("the %1 list is larger than a catalogue list may be")
-                                         .arg(catalogueAction(CatalogueStep(step))));
-            emit catalogueListTooLarge(kindOfStep(CatalogueStep(step)));
+                                         .arg(catalogueAction(CatalogueStep(stored))));
+            emit catalogueListTooLarge(kindOfStep(CatalogueStep(stored)));
         }
         if (reset) {
             m_catalogue->clearCatalogue();

@@ -73,12 +73,13 @@ QCoro::Task<StagedPlaylist> stagePlaylist(std::shared_ptr<DeviceBackend> backend
     }
     if (loader) {
         const ProviderCredentials creds = providerCredentials(staged.status);
-        for (int step = 0; step < kCatalogueStepCount; ++step) {
-            QCoro::Task<CataloguePart> loading = loader->loadPart(CatalogueStep(step), creds);
-            staged.parts.push_back(co_await std::move(loading));
-            if (!current())
-                throw Superseded();
-        }
+        CatalogueSink sink;
+        sink.wanted = current;
+        sink.store = [&staged](CataloguePart part) { staged.parts.push_back(std::move(part)); };
+        QCoro::Task<void> loading = loader->loadParts(creds, std::move(sink));
+        co_await std::move(loading);
+        if (!current())
+            throw Superseded();
         QCoro::Task<QList<StreamItem>> radios = loader->loadRadios();
         staged.radios = co_await std::move(radios);
         if (!current())
@@ -95,7 +96,7 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
     // What is playing now comes back should the switch fail.
     const std::optional<StreamItem> previousItem = currentItem();
     const bool wasPlaying = previousItem && status() != PlayerStatus::idle;
-    const QList<StreamItem> previousZapList = zapList();
+    const ZapList previousZapList = zapList();
     // (Each awaited task is named first: GCC 12 can lose the resumption of a
     // temporary awaited in place.)
     QCoro::Task<void> stopped = stopPlayback();
@@ -175,7 +176,7 @@ QCoro::Task<void> AppController::switchPlaylist(DevicePlaylist playlist)
     // channel that does not start shows in the player, not as a failed switch.
     if (!liveItems().isEmpty()) {
         PlayOptions options;
-        options.zapList = liveItems().toList();
+        options.zapList = liveItems();
         options.recordAsRecent = false;
         std::exception_ptr notStarted;
         try {

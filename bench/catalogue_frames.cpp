@@ -57,6 +57,11 @@ public:
             part.items = parseStreamItems(doc.root(), catalogueItemType(step));
         co_return part;
     }
+    // One list at a time, as it was: each request waits for the list before.
+    QCoro::Task<void> loadParts(ProviderCredentials creds, CatalogueSink sink) override
+    {
+        return CatalogueLoader::loadParts(creds, std::move(sink));
+    }
 
 private:
     std::shared_ptr<ApiClient> m_api;

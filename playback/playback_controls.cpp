@@ -218,21 +218,15 @@ QCoro::Task<void> PlaybackControls::selectSubtitleTrack(std::optional<TrackInfo>
     emit notified();
 }
 
-void PlaybackControls::setZapList(QList<StreamItem> list, const StreamItem &item)
+void PlaybackControls::setZapList(ZapList list, const StreamItem &item)
 {
     m_zapList = std::move(list);
-    m_zapIndex = 0;
-    for (qsizetype i = 0; i < m_zapList.size(); ++i) {
-        if (m_zapList[i].id == item.id) {
-            m_zapIndex = int(i);
-            break;
-        }
-    }
+    m_zapIndex = int(std::max<qsizetype>(0, m_zapList.indexOfId(item.id)));
 }
 
 void PlaybackControls::clearZapList()
 {
-    m_zapList.clear();
+    m_zapList = ZapList();
     m_zapIndex = 0;
 }
 

@@ -8,6 +8,7 @@
 #include "core/models.h"
 #include "core/playback_types.h"
 #include "playback/engine_adapter.h"
+#include "playback/zap_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -44,12 +45,12 @@ public:
     QCoro::Task<void> selectSubtitleTrack(std::optional<TrackInfo> row);
 
     // The list the current item was started from, at the item's place.
-    void setZapList(QList<StreamItem> list, const StreamItem &item);
+    void setZapList(ZapList list, const StreamItem &item);
     void clearZapList();
     // Moves `step` places along the zapping list, wrapping at both ends;
     // none when the list is empty.
     std::optional<StreamItem> stepZap(int step);
-    const QList<StreamItem> &zapList() const { return m_zapList; }
+    const ZapList &zapList() const { return m_zapList; }
     int zapIndex() const { return m_zapIndex; }
 
     AspectMode aspectMode() const { return m_aspectMode; }
@@ -76,7 +77,7 @@ private:
 
     PlaybackSession *m_session;
     AppSettings *m_settings;
-    QList<StreamItem> m_zapList;
+    ZapList m_zapList;
     int m_zapIndex = 0;
     AspectMode m_aspectMode = AspectMode::fit;
     double m_volume = 100.0;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,15 @@ struct CataloguePart {
     std::optional<CategoryIndex> index;
 };
 
+// Where a load hands its lists: one at a time, in step order, on the thread
+// that started the load.
+struct CatalogueSink {
+    // Asked before each request and each hand-over; once it answers false the
+    // load asks for nothing more and hands nothing more over.
+    std::function<bool()> wanted;
+    std::function<void(CataloguePart)> store;
+};
+
 // Loads the catalogue and the radio list and hands each back as a value;
 // the caller stores each list as it arrives and decides what is stale.
 class CatalogueLoader {
@@ -39,6 +49,12 @@ public:
     // One list of the catalogue; failures (transport, status, invalid JSON)
     // propagate, a reply of another JSON shape is an empty list.
     virtual QCoro::Task<CataloguePart> loadPart(CatalogueStep step, ProviderCredentials creds) = 0;
+    // The six lists, one request at a time in step order, each handed to the
+    // sink as it is ready. A failure propagates once every list before the
+    // failed one has been handed over, and nothing after it is asked for; so
+    // the number of lists handed over names the step that failed. This one
+    // asks for each list once the one before it has been handed over.
+    virtual QCoro::Task<void> loadParts(ProviderCredentials creds, CatalogueSink sink);
     // The radio list (built-in asset merged with the backend's directory).
     virtual QCoro::Task<QList<StreamItem>> loadRadios() = 0;
     // The provider's details reply of a movie or series ("get_vod_info",
@@ -53,24 +69,23 @@ public:
 };
 
 // The catalogue over the provider player API. Each reply is parsed on a
-// worker thread (one JSON reader kept for all replies, so its buffers are
-// set up once) and its items built in parallel; the GUI thread only receives
-// the finished list.
+// worker thread and its items built in parallel; the GUI thread only receives
+// the finished list. In `loadParts` the next request goes out as soon as a
+// reply has arrived and read as JSON, while its items are still being built,
+// so the load takes little more than the six fetches themselves.
 class ProviderCatalogueLoader : public CatalogueLoader {
 public:
     explicit ProviderCatalogueLoader(std::shared_ptr<ApiClient> api, QString builtInRadiosPath = {});
     ~ProviderCatalogueLoader() override;
 
     QCoro::Task<CataloguePart> loadPart(CatalogueStep step, ProviderCredentials creds) override;
+    QCoro::Task<void> loadParts(ProviderCredentials creds, CatalogueSink sink) override;
     QCoro::Task<QList<StreamItem>> loadRadios() override;
     QCoro::Task<JsonDoc> fetchDetailsReply(ProviderCredentials creds, StreamItem item) override;
-
-    struct Reader;
 
 private:
     std::shared_ptr<ApiClient> m_api;
     QString m_radiosPath;
-    std::shared_ptr<Reader> m_reader;
 };
 
 // The action of a step ("get_live_categories", ...) and the type of its items.
@@ -80,3 +95,6 @@ bool isCategoryStep(CatalogueStep step);
 // Parses one reply of a step (UTF-8 JSON) with `parser`; throws on invalid
 // JSON. This is the work the loader runs on a worker thread.
 CataloguePart parseCataloguePart(CatalogueStep step, const QByteArray &utf8, JsonParser &parser);
+// The list of a step from its reply once read as JSON (anything but a JSON
+// list gives an empty list).
+CataloguePart buildCataloguePart(CatalogueStep step, JsonView root);

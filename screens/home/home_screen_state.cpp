@@ -233,7 +233,7 @@ void HomeScreenState::start()
             item = c->liveItems().first();
         if (item) {
             AppController::PlayOptions options;
-            options.zapList = c->liveItems().toList();
+            options.zapList = c->liveItems();
             options.recordAsRecent = false;
             spawnGuarded(playFirstChannel(c, std::move(options), *item), kInitState);
         }
@@ -452,7 +452,7 @@ QCoro::Task<void> HomeScreenState::restoreLivePreview()
                 co_return;
         }
         AppController::PlayOptions options;
-        options.zapList = controller->liveItems().toList();
+        options.zapList = controller->liveItems();
         options.recordAsRecent = false;
         QCoro::Task<void> played = controller->playItem(controller->liveItems().first(), std::move(options));
         co_await std::move(played);

@@ -325,9 +325,9 @@ QList<StreamItem> PlayerScreenState::panelEntries() const
 {
     if (!m_controller)
         return {};
-    const QList<StreamItem> &zap = m_controller->zapList();
+    const ZapList &zap = m_controller->zapList();
     if (!zap.isEmpty())
-        return zap.mid(0, panelLimit);
+        return zap.first(panelLimit);
     const StreamItemList &live = m_controller->liveItems();
     QList<StreamItem> out;
     const qsizetype n = std::min<qsizetype>(live.size(), panelLimit);

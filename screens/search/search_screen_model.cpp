@@ -140,7 +140,7 @@ QCoro::Task<void> playWithLiveZapList(QPointer<AppController> controller, Stream
     if (!controller)
         co_return;
     AppController::PlayOptions options;
-    options.zapList = controller->liveItems().toList();
+    options.zapList = controller->liveItems();
     QCoro::Task<void> play = controller->playItem(std::move(item), std::move(options));
     co_await std::move(play);
 }

@@ -187,6 +187,49 @@ TEST_F(Controls, ZapWrapsAtBothEnds)
     EXPECT_FALSE(bare.currentItem());
 }
 
+TEST_F(Controls, ZapStartsAtTheItemsPlaceInAPageListOrACatalogueList)
+{
+    // The home passes the whole live list of the catalogue as it is held; a
+    // page passes the items it shows. Both find the item's place the same
+    // way: its first row (providers repeat ids), else the start.
+    const QStringList ids = {"10", "11", "12", "11", "13"};
+    QList<StreamItem> items;
+    for (const QString &id : ids)
+        items << item(QStringLiteral("live"), id, urlOf(id + QStringLiteral(".ts")));
+    struct Case {
+        const char *playing;
+        int index;
+        const char *next;
+        const char *previous;
+    } cases[] = {
+        {"12", 2, "11", "13"}, // the repeated id is met at its first row
+        {"11", 1, "12", "10"},
+        {"10", 0, "11", "13"},
+        {"99", 0, "11", "13"}, // not listed: from the start
+    };
+    for (bool catalogue : {false, true}) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(catalogue ? "catalogue list, " : "page list, ") + k.playing);
+            AppController::PlayOptions options;
+            if (catalogue)
+                options.zapList = StreamItemList(items);
+            else
+                options.zapList = items;
+            runTask(c->playItem(item(QStringLiteral("live"), QString::fromLatin1(k.playing),
+                                     urlOf(QString::fromLatin1(k.playing) + QStringLiteral(".ts"))),
+                                options));
+            EXPECT_EQ(c->zapList().size(), ids.size());
+            EXPECT_EQ(c->zapIndex(), k.index);
+            runTask(c->zap(1));
+            ASSERT_TRUE(c->currentItem());
+            EXPECT_EQ(c->currentItem()->id, QString::fromLatin1(k.next));
+            runTask(c->zap(-2));
+            ASSERT_TRUE(c->currentItem());
+            EXPECT_EQ(c->currentItem()->id, QString::fromLatin1(k.previous));
+        }
+    }
+}
+
 TEST_F(Controls, SubtitlesOffByNoneOrTheOffRowAndTheEngineLine)
 {
     runTask(c->playItem(item(QStringLiteral("live"), QStringLiteral("1"), urlOf(QStringLiteral("1.ts")))));

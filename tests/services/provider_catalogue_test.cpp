@@ -8,13 +8,16 @@
 #include "core/prefs_store.h"
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
+#include "services/http_client.h"
 #include "services/logging_http_client.h"
+#include "services/provider_credentials.h"
 #include "tests/support/fake_provider.h"
 #include "tests/support/scoped_build_settings.h"
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -228,6 +231,116 @@ TEST_F(ProviderCatalogue, FailureAtEachStepResetsOrKeeps)
 
         }
     }
+}
+
+// The lists a load hands over, and the actions the provider had been asked
+// for at each hand-over.
+struct HandOvers {
+    QList<CatalogueStep> steps;
+    QList<QStringList> askedBefore;
+    std::optional<std::string> failure;
+};
+
+QCoro::Task<void> loadInto(std::shared_ptr<CatalogueLoader> loader, ProviderCredentials creds, CatalogueSink sink,
+                           HandOvers *out)
+{
+    try {
+        QCoro::Task<void> loading = loader->loadParts(creds, std::move(sink));
+        co_await std::move(loading);
+    } catch (const std::exception &e) {
+        out->failure = e.what();
+    }
+}
+
+TEST_F(ProviderCatalogue, EachRequestGoesOutBeforeTheListBeforeItIsHandedOver)
+{
+    // The lists are handed over in step order, but by the time one is, the
+    // provider has already been asked for the next: its items are built while
+    // the next reply is on its way.
+    HandOvers out;
+    CatalogueSink sink;
+    sink.wanted = [] { return true; };
+    sink.store = [&](CataloguePart part) {
+        out.steps << part.step;
+        out.askedBefore << provider->actions();
+    };
+    runTask(loadInto(loader, providerCredentials(controller->deviceStatus()), sink, &out));
+    ASSERT_FALSE(out.failure.has_value()) << *out.failure;
+    ASSERT_EQ(out.steps.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(kActions[i].toStdString());
+        EXPECT_EQ(out.steps[i], CatalogueStep(i));
+        const QStringList &asked = out.askedBefore[i];
+        EXPECT_GE(asked.size(), qMin(i + 2, 6));
+        EXPECT_EQ(asked, kActions.mid(0, asked.size())); // one at a time, in order
+    }
+    EXPECT_EQ(provider->actions(), kActions);
+}
+
+TEST_F(ProviderCatalogue, AReplyThatIsNotJsonEndsTheLoadBeforeTheNextRequest)
+{
+    // Each reply is read as JSON before the next action is asked for, so a
+    // broken reply at any step leaves the provider unasked for the rest and
+    // the lists before it handed over, in order.
+    const FakeReply broken[] = {FakeReply::json("[{\"stream_id\":"), FakeReply::json("{\"a\":1,}"),
+                                FakeReply::text("<html>busy</html>", "application/json")};
+    for (int step = 0; step < 6; ++step) {
+        for (const FakeReply &reply : broken) {
+            SCOPED_TRACE(kActions[step].toStdString() + ": " + reply.body.toStdString());
+            provider->setActionReply(kActions[step], reply);
+            HandOvers out;
+            CatalogueSink sink;
+            sink.wanted = [] { return true; };
+            sink.store = [&](CataloguePart part) { out.steps << part.step; };
+            runTask(loadInto(loader, providerCredentials(controller->deviceStatus()), sink, &out));
+            provider->clearActionReply(kActions[step]);
+
+            ASSERT_TRUE(out.failure.has_value());
+            EXPECT_NE(out.failure->find("invalid JSON"), std::string::npos) << *out.failure;
+            QList<CatalogueStep> before;
+            for (int i = 0; i < step; ++i)
+                before << CatalogueStep(i);
+            EXPECT_EQ(out.steps, before);
+            EXPECT_EQ(provider->actions(), kActions.mid(0, step + 1));
+            provider->clearLog();
+        }
+    }
+}
+
+TEST_F(ProviderCatalogue, ALoadNoLongerWantedAsksForNothingMore)
+{
+    // A newer load started after the second list: nothing more is handed
+    // over, nothing later than the request already on its way is asked for,
+    // and the load ends without a failure.
+    HandOvers out;
+    CatalogueSink sink;
+    sink.wanted = [&] { return out.steps.size() < 2; };
+    sink.store = [&](CataloguePart part) { out.steps << part.step; };
+    runTask(loadInto(loader, providerCredentials(controller->deviceStatus()), sink, &out));
+    EXPECT_FALSE(out.failure.has_value());
+    EXPECT_EQ(out.steps, (QList<CatalogueStep>{CatalogueStep::liveCategories, CatalogueStep::liveItems}));
+    const QStringList asked = provider->actions();
+    EXPECT_LE(asked.size(), 4);
+    EXPECT_EQ(asked, kActions.mid(0, asked.size()));
+}
+
+TEST_F(ProviderCatalogue, AListTooLargeIsNamedByItsStepWhileTheListBeforeIsStillBuilding)
+{
+    // The movie list announces more than a catalogue list may hold and fails
+    // at its head, typically while the movie categories are still being
+    // built: those stay, the failure names the movie list and nothing later
+    // is asked for.
+    provider->setActionReply(QStringLiteral("get_vod_streams"),
+                             FakeReply::headThenHang(200, ReplyLimit::large + 1)
+                                 .withHeader("Content-Type", "application/json"));
+    QSignalSpy tooLarge(controller.get(), &AppController::catalogueListTooLarge);
+    load(false);
+    ASSERT_EQ(tooLarge.size(), 1);
+    EXPECT_EQ(tooLarge[0][0].value<CatalogueKind>(), CatalogueKind::movie);
+    EXPECT_EQ(controller->vodCategories().size(), shape.movieCategories);
+    EXPECT_EQ(controller->liveItems().size(), shape.liveCount);
+    EXPECT_TRUE(controller->vodItems().isEmpty());
+    EXPECT_EQ(provider->actions(), kActions.mid(0, 4));
 }
 
 TEST_F(ProviderCatalogue, AStalledActionEndsTheLoadWithinTheInactivityTimeOut)
