@@ -70,19 +70,20 @@ bool isCategoryStep(CatalogueStep step)
 
 CataloguePart parseCataloguePart(CatalogueStep step, const QByteArray &utf8, JsonParser &parser)
 {
+    CataloguePart part;
+    part.step = step;
     QString error;
-    const JsonView root = parser.parse(std::string_view(utf8.constData(), size_t(utf8.size())), &error);
-    if (root.isMissing())
+    // Anything but a list is an empty list (parsing answers that itself).
+    if (isCategoryStep(step)) {
+        const JsonView root = parser.parse(utf8, &error);
+        part.categories = parseCategories(root);
+    } else {
+        part.items = readStreamItems(utf8, catalogueItemType(step), parser, 0, &error);
+    }
+    if (!error.isEmpty())
         throw std::runtime_error(QStringLiteral("provider action %1 answered with invalid JSON: %2")
                                      .arg(catalogueAction(step), error)
                                      .toStdString());
-    CataloguePart part;
-    part.step = step;
-    // Anything but a list is an empty list (parsing answers that itself).
-    if (isCategoryStep(step))
-        part.categories = parseCategories(root);
-    else
-        part.items = parseStreamItems(root, catalogueItemType(step));
     if (!isCategoryStep(step)) {
         const CatalogueKind kind = step == CatalogueStep::vodItems ? CatalogueKind::movie
             : step == CatalogueStep::seriesItems                   ? CatalogueKind::series

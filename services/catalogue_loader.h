@@ -53,9 +53,9 @@ public:
 };
 
 // The catalogue over the provider player API. Each reply is parsed on a
-// worker thread (one JSON reader kept for all replies, so its buffers are
-// set up once) and its items built in parallel; the GUI thread only receives
-// the finished list.
+// worker thread with one JSON reader kept for the six replies of a load (a
+// long list is read in runs by parallel workers with its helper readers);
+// the GUI thread only receives the finished list.
 class ProviderCatalogueLoader : public CatalogueLoader {
 public:
     explicit ProviderCatalogueLoader(std::shared_ptr<ApiClient> api, QString builtInRadiosPath = {});
