@@ -55,19 +55,18 @@ struct PlainCatalogue {
 // What the loader's worker does with each reply, in the order they arrive,
 // with the one reader it keeps for a load; then the lists go into the store
 // (category index and model) as the controller stores them. `threads` as for
-// parseStreamItemsWithThreads (0: the app's own choice, one per core).
+// readStreamItems (0: the app's own choice, one per core).
 CataloguePart parseStep(CatalogueStep step, const QByteArray &utf8, JsonParser &parser, int threads)
 {
     if (threads == 0)
         return parseCataloguePart(step, utf8, parser);
-    const JsonView root = parser.parse(std::string_view(utf8.constData(), size_t(utf8.size())));
     CataloguePart part;
     part.step = step;
     if (isCategoryStep(step)) {
-        part.categories = parseCategories(root);
+        part.categories = parseCategories(parser.parse(utf8));
         return part;
     }
-    part.items = parseStreamItemsWithThreads(root, catalogueItemType(step), threads);
+    part.items = readStreamItems(utf8, catalogueItemType(step), parser, threads);
     const CatalogueKind kind = step == CatalogueStep::vodItems ? CatalogueKind::movie
         : step == CatalogueStep::seriesItems                   ? CatalogueKind::series
                                                                : CatalogueKind::live;
@@ -109,6 +108,20 @@ Catalogue loadFresh(const GeneratedCatalogue &g, int threads)
     JsonParser parser;
     CatalogueStore store;
     return loadWithApp(g, parser, &store, threads);
+}
+
+// The replies as the HTTP client hands them over: each with the spare bytes
+// after it that let the JSON reader read it where it lies.
+GeneratedCatalogue asReceived(GeneratedCatalogue g)
+{
+    for (QByteArray *reply : {&g.liveCategories, &g.liveStreams, &g.vodCategories, &g.vodStreams,
+                              &g.seriesCategories, &g.series}) {
+        QByteArray body;
+        body.reserve(reply->size() + qsizetype(kJsonReadPadding));
+        body.append(*reply);
+        *reply = std::move(body);
+    }
+    return g;
 }
 
 // ---- the same rules over QJsonDocument ----
@@ -326,7 +339,7 @@ struct ColdFigures {
 // the resident bytes it added.
 int coldLoad(const CatalogueShape &shape, bool app)
 {
-    const GeneratedCatalogue g = generateCatalogue(shape);
+    const GeneratedCatalogue g = asReceived(generateCatalogue(shape));
     malloc_trim(0);
     const size_t rssBefore = residentBytes();
     struct rusage before {}, after {};
@@ -436,7 +449,7 @@ int main(int argc, char **argv)
         return coldLoad(shape, coldApp);
 
     const QString startLoad = loadAverage();
-    const GeneratedCatalogue g = generateCatalogue(shape);
+    const GeneratedCatalogue g = asReceived(generateCatalogue(shape));
     const double replyBytes = double(g.totalBytes());
     std::printf("catalogue: %d live, %d movies, %d series; replies %.1f MiB; %d runs a side, alternated; "
                 "%d threads available\n",
@@ -509,7 +522,8 @@ int main(int argc, char **argv)
             }
         }
     }
-    // The share of the JSON reader alone (a fresh reader each time).
+    // For reference: the JSON reader alone, each reply read as one document
+    // (a fresh reader each time, one thread).
     std::vector<double> parseMs;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -517,7 +531,7 @@ int main(int argc, char **argv)
         JsonParser parser;
         for (const QByteArray *reply : {&g.liveCategories, &g.liveStreams, &g.vodCategories, &g.vodStreams,
                                         &g.seriesCategories, &g.series}) {
-            if (parser.parse(std::string_view(reply->constData(), size_t(reply->size()))).isMissing())
+            if (parser.parse(*reply).isMissing())
                 std::printf("reply does not parse\n");
         }
         parseMs.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -539,7 +553,7 @@ int main(int argc, char **argv)
     printRuns("  app (worker threads)", warmApp, replyBytes);
     printRuns("  app (one thread)", warmAppOne, replyBytes);
     printRuns("  QJsonDocument (one thread)", warmQJson, replyBytes);
-    std::printf("  of which the JSON reader alone: median %.1f ms\n", median(parseMs));
+    std::printf("  the JSON reader alone, each reply as one document: median %.1f ms\n", median(parseMs));
     std::printf("  speed-up warm: %.1fx with the worker threads, %.1fx on one thread each\n",
                 median(warmQJson.ms) / median(warmApp.ms), median(warmQJson.ms) / median(warmAppOne.ms));
     std::printf("load average at start: %s, at end: %s\n", startLoad.toLatin1().constData(),

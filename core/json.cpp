@@ -1,7 +1,8 @@
 #include "core/json.h"
 
-#include "core/huge_pages.h"
+#include "core/heap_trim.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -255,46 +256,46 @@ JsonView::MemberIterator JsonView::MemberRange::end() const
     return valid ? MemberIterator(obj.end()) : MemberIterator();
 }
 
-namespace {
-
-// From this size on a reply's reader buffers are set up for huge pages.
-constexpr size_t kLargeInput = size_t(4) << 20;
-
-// Sets the parser up for `len` bytes with its buffers on huge pages and gives
-// back a padded copy of the text (on huge pages too); null when the buffers
-// could not be had, in which case the parser sets itself up as usual.
-std::unique_ptr<char[]> prepareLargeParse(simdjson::dom::parser &parser, std::string_view text)
-{
-    const size_t len = text.size();
-    if (parser.allocate(len) != simdjson::SUCCESS || parser.doc.allocate(len) != simdjson::SUCCESS)
-        return nullptr;
-    // The lower bounds of what the reader allocated for `len` bytes.
-    adviseHugePages(parser.doc.tape.get(), (len + 3) * sizeof(uint64_t));
-    adviseHugePages(parser.doc.string_buf.get(), 5 * len / 3 + simdjson::SIMDJSON_PADDING);
-    if (parser.implementation)
-        adviseHugePages(parser.implementation->structural_indexes.get(), len * sizeof(uint32_t));
-    std::unique_ptr<char[]> padded(new (std::nothrow) char[len + simdjson::SIMDJSON_PADDING]);
-    if (!padded)
-        return nullptr;
-    adviseHugePages(padded.get(), len);
-    std::memcpy(padded.get(), text.data(), len);
-    std::memset(padded.get() + len, 0, simdjson::SIMDJSON_PADDING);
-    return padded;
-}
-
-} // namespace
-
 JsonDoc JsonDoc::parse(std::string_view text)
 {
     JsonDoc doc;
     doc.m_impl = std::make_shared<Impl>();
-    // The document keeps its own copies of every string, so the padded copy
-    // of a large text is only needed while it is read.
-    std::unique_ptr<char[]> padded;
-    if (text.size() >= kLargeInput)
-        padded = prepareLargeParse(doc.m_impl->parser, text);
-    auto result = padded ? doc.m_impl->parser.parse(padded.get(), text.size(), false)
-                         : doc.m_impl->parser.parse(text.data(), text.size(), true);
+    // The document keeps its own copies of every string, so the reader's
+    // padded copy of the text is only needed while it is read.
+    auto result = doc.m_impl->parser.parse(text.data(), text.size(), true);
+    if (result.error() != simdjson::SUCCESS) {
+        doc.m_impl->error = simdjson::error_message(result.error());
+        return doc;
+    }
+    doc.m_impl->root = result.value_unsafe();
+    doc.m_impl->ok = true;
+    return doc;
+}
+
+namespace {
+
+// True when the bytes after the text of `bytes`, up to its capacity, may be
+// read by the JSON reader: then it needs no padded copy of the text.
+bool hasReadPadding(const QByteArray &bytes)
+{
+    // capacity() is 0 for raw data that the array does not own.
+    return bytes.capacity() - bytes.size() >= qsizetype(kJsonReadPadding);
+}
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+} // namespace
+
+JsonDoc JsonDoc::parse(const QByteArray &bytes)
+{
+    if (!hasReadPadding(bytes))
+        return parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    JsonDoc doc;
+    doc.m_impl = std::make_shared<Impl>();
+    auto result = doc.m_impl->parser.parse(bytes.constData(), size_t(bytes.size()), false);
     if (result.error() != simdjson::SUCCESS) {
         doc.m_impl->error = simdjson::error_message(result.error());
         return doc;
@@ -312,41 +313,132 @@ void JsonParser::release()
     m_parser = simdjson::dom::parser();
     m_padded.reset();
     m_paddedCapacity = 0;
+    m_helpers.clear();
     // The reader's buffers and what the item lists were built in leave free
     // pages behind in the heap's arenas (one per worker thread), which stay
     // resident until something asks for them back.
     trimHeap();
 }
 
-JsonView JsonParser::parse(std::string_view text, QString *error)
+void JsonParser::reserve(size_t bytes)
 {
-    const size_t len = text.size();
-    if (len + simdjson::SIMDJSON_PADDING > m_paddedCapacity) {
-        // Grown once for the largest reply; the reader's own buffers follow
-        // on huge pages as JsonDoc sets them up.
+    paddedBuffer(bytes);
+    // Only a hint: a parse that finds the buffers short sets them up itself.
+    if (m_parser.capacity() < bytes && m_parser.allocate(bytes) != simdjson::SUCCESS)
+        return;
+    if (m_parser.doc.capacity() < bytes && m_parser.doc.allocate(bytes) != simdjson::SUCCESS)
+        return;
+}
+
+void JsonParser::ensureHelpers(size_t count)
+{
+    while (m_helpers.size() < count)
+        m_helpers.push_back(std::make_unique<JsonParser>());
+}
+
+char *JsonParser::paddedBuffer(size_t len)
+{
+    if (len + kJsonReadPadding > m_paddedCapacity) {
         m_padded.reset();
-        m_paddedCapacity = 0;
-        if (len >= kLargeInput) {
-            std::unique_ptr<char[]> padded = prepareLargeParse(m_parser, text);
-            if (padded) {
-                m_padded = std::move(padded);
-                m_paddedCapacity = len + simdjson::SIMDJSON_PADDING;
-            }
-        }
-        if (!m_padded) {
-            m_padded.reset(new char[len + simdjson::SIMDJSON_PADDING]);
-            m_paddedCapacity = len + simdjson::SIMDJSON_PADDING;
-        }
+        m_padded.reset(new char[len + kJsonReadPadding]);
+        m_paddedCapacity = len + kJsonReadPadding;
     }
-    std::memcpy(m_padded.get(), text.data(), len);
-    std::memset(m_padded.get() + len, 0, simdjson::SIMDJSON_PADDING);
-    auto result = m_parser.parse(m_padded.get(), len, false);
+    return m_padded.get();
+}
+
+JsonView JsonParser::finishParse(simdjson::simdjson_result<simdjson::dom::element> result, QString *error)
+{
     if (result.error() != simdjson::SUCCESS) {
         if (error)
             *error = QString::fromUtf8(simdjson::error_message(result.error()));
         return {};
     }
     return JsonView(result.value_unsafe());
+}
+
+JsonView JsonParser::parse(std::string_view text, QString *error)
+{
+    const size_t len = text.size();
+    char *padded = paddedBuffer(len);
+    std::memcpy(padded, text.data(), len);
+    std::memset(padded + len, 0, kJsonReadPadding);
+    return finishParse(m_parser.parse(padded, len, false), error);
+}
+
+JsonView JsonParser::parse(const QByteArray &bytes, QString *error)
+{
+    if (!hasReadPadding(bytes))
+        return parse(std::string_view(bytes.constData(), size_t(bytes.size())), error);
+    return finishParse(m_parser.parse(bytes.constData(), size_t(bytes.size()), false), error);
+}
+
+JsonView JsonParser::parseArrayRun(std::string_view run, QString *error)
+{
+    const size_t len = run.size() + 2;
+    char *padded = paddedBuffer(len);
+    padded[0] = '[';
+    std::memcpy(padded + 1, run.data(), run.size());
+    padded[len - 1] = ']';
+    std::memset(padded + len, 0, kJsonReadPadding);
+    return finishParse(m_parser.parse(padded, len, false), error);
+}
+
+std::vector<std::string_view> jsonArrayRuns(std::string_view text, size_t runBytes)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isJsonSpace(text[begin]))
+        ++begin;
+    while (end > begin && isJsonSpace(text[end - 1]))
+        --end;
+    if (end - begin < 2 || text[begin] != '[' || text[end - 1] != ']')
+        return {};
+    ++begin;
+    --end;
+    while (begin < end && isJsonSpace(text[begin]))
+        ++begin;
+    while (end > begin && isJsonSpace(text[end - 1]))
+        --end;
+    if (begin == end)
+        return {};
+
+    std::vector<std::string_view> runs;
+    runs.reserve((end - begin) / std::max<size_t>(runBytes, 1) + 1);
+    const char *data = text.data();
+    size_t runStart = begin;
+    while (end - runStart > runBytes) {
+        // The first "}" from the run's intended end on that a comma (with
+        // white space around it) and a "{" follow.
+        size_t at = runStart + runBytes;
+        size_t cut = 0;
+        size_t next = 0;
+        while (at < end) {
+            const void *found = std::memchr(data + at, '}', end - at);
+            if (!found)
+                break;
+            const size_t close = size_t(static_cast<const char *>(found) - data);
+            size_t p = close + 1;
+            while (p < end && isJsonSpace(data[p]))
+                ++p;
+            if (p < end && data[p] == ',') {
+                ++p;
+                while (p < end && isJsonSpace(data[p]))
+                    ++p;
+                if (p < end && data[p] == '{') {
+                    cut = close + 1;
+                    next = p;
+                    break;
+                }
+            }
+            at = close + 1;
+        }
+        if (!cut)
+            break;
+        runs.emplace_back(data + runStart, cut - runStart);
+        runStart = next;
+    }
+    runs.emplace_back(data + runStart, end - runStart);
+    return runs;
 }
 
 QString JsonDoc::error() const

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
@@ -115,12 +116,17 @@ private:
     bool m_valid = false;
 };
 
+// Spare bytes a JSON reader reads past the end of a text (their content does
+// not matter). A buffer with this many bytes of spare capacity after its text
+// is read where it lies instead of being copied first.
+inline constexpr size_t kJsonReadPadding = simdjson::SIMDJSON_PADDING;
+
 // An owned, parsed JSON document. Cheap to copy (shared).
 class JsonDoc {
 public:
     JsonDoc() = default;
     static JsonDoc parse(std::string_view text);
-    static JsonDoc parse(const QByteArray &bytes) { return parse(std::string_view(bytes.constData(), size_t(bytes.size()))); }
+    static JsonDoc parse(const QByteArray &bytes);
 
     bool ok() const { return m_impl && m_impl->ok; }
     QString error() const;
@@ -138,9 +144,14 @@ private:
 };
 
 // A reader kept across documents (the catalogue's six replies): its buffers
-// are set up for the largest text so far and then reused, so a later reply
-// does not pay for fresh pages the kernel must zero. Not thread-safe; a view
-// from `parse` is valid until the next parse or the reader's end.
+// are set up for the largest text so far and then reused. Not thread-safe; a
+// view from `parse` is valid until the next parse or the reader's end.
+//
+// A long list is better not read as one document: the reader's buffers run
+// to several times the size of the text, and for a large reply every page of
+// them is fresh memory the kernel must zero first. `jsonArrayRuns` cuts such
+// a list into runs of whole elements, and helper readers, one per worker,
+// read it a run at a time with buffers that stay small and warm.
 class JsonParser {
 public:
     JsonParser();
@@ -149,15 +160,47 @@ public:
     JsonParser &operator=(const JsonParser &) = delete;
     // The top-level value; missing, with `error` set, when the text is not JSON.
     JsonView parse(std::string_view text, QString *error = nullptr);
+    // The same; a text with kJsonReadPadding bytes of spare capacity is read
+    // in place, without a copy.
+    JsonView parse(const QByteArray &bytes, QString *error = nullptr);
+    // A run of `jsonArrayRuns` read as the array of its elements; missing,
+    // with `error` set, when it is not one.
+    JsonView parseArrayRun(std::string_view run, QString *error = nullptr);
+    // Sets the buffers up for texts of up to `bytes` bytes at once, so that a
+    // series of texts of about that size does not grow them step by step.
+    void reserve(size_t bytes);
+
+    // Readers of their own for worker threads that read runs of one text
+    // side by side: `ensureHelpers` makes `count` of them (call it before the
+    // workers start); each worker then uses only its own `helper`. They are
+    // kept and released with this reader.
+    void ensureHelpers(size_t count);
+    JsonParser &helper(size_t index) { return *m_helpers[index]; }
+
     // Gives the buffers back (a large reply's run to hundreds of MiB); the
     // next parse sets them up again.
     void release();
 
 private:
+    JsonView finishParse(simdjson::simdjson_result<simdjson::dom::element> result, QString *error);
+    char *paddedBuffer(size_t len);
+
     simdjson::dom::parser m_parser;
     std::unique_ptr<char[]> m_padded;
     size_t m_paddedCapacity = 0;
+    std::vector<std::unique_ptr<JsonParser>> m_helpers;
 };
+
+// Cuts the text of a JSON array whose elements are objects into runs of
+// whole elements of about `runBytes` each (the last may be shorter, and one
+// long element makes a longer run), for JsonParser::parseArrayRun. Each cut
+// lies between a "}" and the "{" after it where only white space and a comma
+// part them. Such bytes may also sit inside a string or a nested value; then
+// the run that ends at that cut is not a JSON array, its reader fails and the
+// caller reads the whole text as one document. When every run reads, the
+// whole text is a valid JSON array of exactly those elements. Gives no runs
+// when the text is not a non-empty array.
+std::vector<std::string_view> jsonArrayRuns(std::string_view text, size_t runBytes);
 
 // Lenient field access shared by every reader of outside JSON. The aliases are
 // tried in order; an absent or null value falls through to the next one.

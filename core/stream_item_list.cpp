@@ -1,5 +1,6 @@
 #include "core/stream_item_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -17,7 +18,7 @@ void putLength(std::vector<char> &arena, size_t len)
     arena.push_back(char(len));
 }
 
-std::string_view readText(const char *arena, quint32 offset)
+std::string_view readLocalText(const char *arena, quint32 offset)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(arena) + offset;
     size_t len = 0;
@@ -67,11 +68,16 @@ bool repeatsAcrossList(int field)
 
 // ---- StreamItemList ----
 
+std::string_view StreamItemList::readText(const Data &d, quint32 offset)
+{
+    return readLocalText(d.arenas[offset >> kArenaShift].data(), offset & kArenaOffsetMask);
+}
+
 StreamItemList::StreamItemList()
 {
     static const std::shared_ptr<const Data> empty = [] {
         auto d = std::make_shared<Data>();
-        d->arena.push_back(0);
+        d->arenas.emplace_back(1, char(0));
         return std::shared_ptr<const Data>(std::move(d));
     }();
     m_d = empty;
@@ -107,7 +113,7 @@ quint32 StreamItemList::ref(qsizetype row, StreamField field) const
 
 QUtf8StringView StreamItemList::textAt(quint32 offset) const
 {
-    const std::string_view s = readText(m_d->arena.data(), offset);
+    const std::string_view s = readText(*m_d, offset);
     return QUtf8StringView(s.data(), qsizetype(s.size()));
 }
 
@@ -149,9 +155,8 @@ void StreamItemList::buildIdIndex(Data &d)
         capacity <<= 1;
     d.idSlots.assign(capacity, 0);
     const size_t mask = capacity - 1;
-    const char *arena = d.arena.data();
     for (size_t row = 0; row < n; ++row) {
-        size_t slot = std::hash<std::string_view>{}(readText(arena, d.rows[row][size_t(StreamField::id)])) & mask;
+        size_t slot = std::hash<std::string_view>{}(readText(d, d.rows[row][size_t(StreamField::id)])) & mask;
         while (d.idSlots[slot])
             slot = (slot + 1) & mask;
         d.idSlots[slot] = quint32(row + 1);
@@ -165,10 +170,9 @@ void StreamItemList::visitRowsOfId(std::string_view utf8, F hit) const
     if (table.empty())
         return;
     const size_t mask = table.size() - 1;
-    const char *arena = m_d->arena.data();
     for (size_t slot = std::hash<std::string_view>{}(utf8) & mask; table[slot]; slot = (slot + 1) & mask) {
         const size_t row = table[slot] - 1;
-        if (readText(arena, m_d->rows[row][size_t(StreamField::id)]) == utf8 && !hit(qsizetype(row)))
+        if (readText(*m_d, m_d->rows[row][size_t(StreamField::id)]) == utf8 && !hit(qsizetype(row)))
             return;
     }
 }
@@ -206,8 +210,11 @@ QList<StreamItem> StreamItemList::toList() const
 
 size_t StreamItemList::bytesHeld() const
 {
-    return m_d->arena.capacity() + m_d->rows.capacity() * sizeof(Row) + m_d->radio.capacity() * sizeof(RadioRow)
+    size_t bytes = m_d->rows.capacity() * sizeof(Row) + m_d->radio.capacity() * sizeof(RadioRow)
         + m_d->idSlots.capacity() * sizeof(quint32);
+    for (const std::vector<char> &arena : m_d->arenas)
+        bytes += arena.capacity();
+    return bytes;
 }
 
 bool operator==(const StreamItemList &a, const StreamItemList &b)
@@ -227,28 +234,35 @@ bool operator==(const StreamItemList &a, const StreamItemList &b)
 
 // ---- StreamItemListBuilder ----
 
-StreamItemListBuilder::StreamItemListBuilder() : m_data(std::make_shared<StreamItemList::Data>())
+StreamItemListBuilder::StreamItemListBuilder()
 {
-    m_data->arena.push_back(0);
+    reset();
+}
+
+void StreamItemListBuilder::reset()
+{
+    m_data = std::make_shared<StreamItemList::Data>();
+    m_data->arenas.emplace_back(1, char(0));
+    m_interned.clear();
 }
 
 void StreamItemListBuilder::reserve(qsizetype rows, size_t textBytes)
 {
     m_data->rows.reserve(size_t(rows));
     if (textBytes)
-        m_data->arena.reserve(textBytes);
+        arena().reserve(std::min<size_t>(textBytes, StreamItemList::kArenaOffsetMask));
 }
 
 quint32 StreamItemListBuilder::add(std::string_view utf8)
 {
     if (utf8.empty())
         return 0;
-    std::vector<char> &arena = m_data->arena;
-    const size_t offset = arena.size();
-    if (offset + utf8.size() + 8 > 0xffffffffu)
-        throw std::length_error("catalogue list text beyond 4 GiB");
-    putLength(arena, utf8.size());
-    arena.insert(arena.end(), utf8.begin(), utf8.end());
+    std::vector<char> &text = arena();
+    const size_t offset = text.size();
+    if (offset + utf8.size() + 8 > StreamItemList::kArenaOffsetMask)
+        throw std::length_error("catalogue list text beyond 512 MiB in one part");
+    putLength(text, utf8.size());
+    text.insert(text.end(), utf8.begin(), utf8.end());
     return quint32(offset);
 }
 
@@ -282,7 +296,7 @@ quint32 StreamItemListBuilder::intern(const QString &text)
 
 std::string_view StreamItemListBuilder::textAt(quint32 offset) const
 {
-    return readText(m_data->arena.data(), offset);
+    return readLocalText(m_data->arenas.front().data(), offset);
 }
 
 void StreamItemListBuilder::appendRow(const Row &row)
@@ -325,16 +339,29 @@ void StreamItemListBuilder::append(const StreamItem &item)
     appendRow(row, radio);
 }
 
+namespace {
+
+// Gives back the spare capacity of a vector when more than half of it is
+// spare. Less is left alone: the copy would cost more than it saves, as
+// capacity reserved ahead and never written takes address space only, not
+// memory.
+template <typename T>
+void trimSpare(std::vector<T> &v)
+{
+    if (v.capacity() > 2 * v.size())
+        v.shrink_to_fit();
+}
+
+} // namespace
+
 StreamItemList StreamItemListBuilder::finish()
 {
-    m_interned.clear();
-    m_data->arena.shrink_to_fit();
-    m_data->rows.shrink_to_fit();
-    m_data->radio.shrink_to_fit();
+    trimSpare(arena());
+    trimSpare(m_data->rows);
+    trimSpare(m_data->radio);
     StreamItemList::buildIdIndex(*m_data);
     std::shared_ptr<const StreamItemList::Data> done = std::move(m_data);
-    m_data = std::make_shared<StreamItemList::Data>();
-    m_data->arena.push_back(0);
+    reset();
     return StreamItemList(std::move(done));
 }
 
@@ -342,51 +369,44 @@ StreamItemList StreamItemListBuilder::join(std::vector<StreamItemListBuilder> &p
 {
     if (parts.size() == 1)
         return parts.front().finish();
+    if (parts.size() > size_t(kMaxParts))
+        throw std::length_error("too many parts for one catalogue list");
     auto d = std::make_shared<StreamItemList::Data>();
-    size_t arenaBytes = 1;
     size_t rows = 0;
     bool radio = false;
     for (const StreamItemListBuilder &p : parts) {
-        arenaBytes += p.m_data->arena.size() - 1;
         rows += p.m_data->rows.size();
         radio = radio || p.m_data->hasRadio;
     }
-    if (arenaBytes > 0xffffffffu)
-        throw std::length_error("catalogue list text beyond 4 GiB");
-    d->arena.resize(arenaBytes);
-    d->arena[0] = 0;
     d->rows.reserve(rows);
     d->hasRadio = radio;
     if (radio)
         d->radio.reserve(rows);
-    size_t at = 1;
+    d->arenas.reserve(parts.size());
     for (StreamItemListBuilder &p : parts) {
-        const std::vector<char> &arena = p.m_data->arena;
-        std::memcpy(d->arena.data() + at, arena.data() + 1, arena.size() - 1);
-        // Offsets move by where this part's arena lands; 0 stays the empty text.
-        const quint32 shift = quint32(at - 1);
-        for (const StreamItemList::Row &r : p.m_data->rows) {
-            StreamItemList::Row moved = r;
-            for (quint32 &o : moved)
-                o = o ? o + shift : 0;
-            d->rows.push_back(moved);
+        // The text stays in the part's arena; the rows' offsets gain the
+        // arena's number as they are copied (0 stays the empty text).
+        const quint32 arenaBits = quint32(d->arenas.size()) << StreamItemList::kArenaShift;
+        std::vector<char> &text = p.arena();
+        trimSpare(text);
+        d->arenas.push_back(std::move(text));
+        for (StreamItemList::Row row : p.m_data->rows) {
+            for (quint32 &o : row)
+                o = o ? o | arenaBits : 0;
+            d->rows.push_back(row);
         }
         if (radio) {
             if (!p.m_data->hasRadio) {
                 d->radio.resize(d->rows.size());
             } else {
-                for (const StreamItemList::RadioRow &r : p.m_data->radio) {
-                    StreamItemList::RadioRow moved = r;
-                    for (quint32 &o : moved)
-                        o = o ? o + shift : 0;
-                    d->radio.push_back(moved);
+                for (StreamItemList::RadioRow row : p.m_data->radio) {
+                    for (quint32 &o : row)
+                        o = o ? o | arenaBits : 0;
+                    d->radio.push_back(row);
                 }
             }
         }
-        at += arena.size() - 1;
-        p.m_data = std::make_shared<StreamItemList::Data>();
-        p.m_data->arena.push_back(0);
-        p.m_interned.clear();
+        p.reset();
     }
     StreamItemList::buildIdIndex(*d);
     return StreamItemList(std::shared_ptr<const StreamItemList::Data>(std::move(d)));

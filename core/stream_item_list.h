@@ -25,7 +25,7 @@ inline constexpr int kProviderFieldCount = 11;
 inline constexpr int kRadioFieldCount = kStreamFieldCount - kProviderFieldCount;
 
 // One catalogue list, held compactly: the text of every item is kept once,
-// as UTF-8 in one arena per list, and each item is a row of offsets into it.
+// as UTF-8 in the list's arenas, and each item is a row of offsets into them.
 // A value that repeats (category ids, types, years, ratings, genres, a poster
 // that is also the icon) is one arena entry that many rows point at, and an
 // empty field costs only its offset. The radio-only fields get a second table
@@ -93,8 +93,11 @@ private:
     using Row = std::array<quint32, kProviderFieldCount>;
     using RadioRow = std::array<quint32, kRadioFieldCount>;
     struct Data {
-        // Length-prefixed UTF-8 texts; offset 0 is the empty text.
-        std::vector<char> arena;
+        // Length-prefixed UTF-8 texts, in one arena per builder that filled
+        // the list (the parts of a list read by several workers keep their
+        // own arenas, so joining them copies no text). An offset carries its
+        // arena in its top bits; offset 0 is the empty text.
+        std::vector<std::vector<char>> arenas;
         std::vector<Row> rows;
         // Empty unless an item carries a radio field; else one per row.
         std::vector<RadioRow> radio;
@@ -104,6 +107,10 @@ private:
         // rows of one id are met in ascending order. A power of two long.
         std::vector<quint32> idSlots;
     };
+    static constexpr int kArenaShift = 29;
+    static constexpr quint32 kArenaOffsetMask = (quint32(1) << kArenaShift) - 1;
+    static constexpr int kMaxArenas = 1 << (32 - kArenaShift);
+    static std::string_view readText(const Data &d, quint32 offset);
     static void buildIdIndex(Data &d);
     // Calls `hit` with each row whose id is `utf8`, ascending, until it
     // answers false.
@@ -118,11 +125,12 @@ private:
 // Builds a StreamItemList. Text is appended as UTF-8; `intern` stores a value
 // once however often it is given (for values that repeat across a list).
 // Several builders may fill parts of one list on different threads, to be
-// joined in order by `join`.
+// joined in order by `join` (at most kMaxParts of them).
 class StreamItemListBuilder {
 public:
     using Row = StreamItemList::Row;
     using RadioRow = StreamItemList::RadioRow;
+    static constexpr int kMaxParts = StreamItemList::kMaxArenas;
 
     StreamItemListBuilder();
     void reserve(qsizetype rows, size_t textBytes);
@@ -141,10 +149,14 @@ public:
     qsizetype rowCount() const { return qsizetype(m_data->rows.size()); }
 
     StreamItemList finish();
-    // The rows of the parts one after the other, in one arena.
+    // The rows of the parts one after the other; the parts' texts stay
+    // where they are.
     static StreamItemList join(std::vector<StreamItemListBuilder> &parts);
 
 private:
+    std::vector<char> &arena() { return m_data->arenas.front(); }
+    void reset();
+
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

@@ -66,31 +66,32 @@ bool isCategoryStep(CatalogueStep step)
 
 CataloguePart parseCataloguePart(CatalogueStep step, const QByteArray &utf8, JsonParser &parser)
 {
+    CataloguePart part;
+    part.step = step;
     QString error;
-    const JsonView root = parser.parse(std::string_view(utf8.constData(), size_t(utf8.size())), &error);
-    if (root.isMissing())
+    // Anything but a list is an empty list (parsing answers that itself).
+    if (isCategoryStep(step)) {
+        const JsonView root = parser.parse(utf8, &error);
+        part.categories = parseCategories(root);
+    } else {
+        part.items = readStreamItems(utf8, catalogueItemType(step), parser, 0, &error);
+    }
+    if (!error.isEmpty())
         throw std::runtime_error(QStringLiteral("provider action %1 answered with invalid JSON: %2")
                                      .arg(catalogueAction(step), error)
                                      .toStdString());
-    return buildCataloguePart(step, root);
+    indexCataloguePart(part);
+    return part;
 }
 
-CataloguePart buildCataloguePart(CatalogueStep step, JsonView root)
+void indexCataloguePart(CataloguePart &part)
 {
-    CataloguePart part;
-    part.step = step;
-    // Anything but a list is an empty list (parsing answers that itself).
-    if (isCategoryStep(step))
-        part.categories = parseCategories(root);
-    else
-        part.items = parseStreamItems(root, catalogueItemType(step));
-    if (!isCategoryStep(step)) {
-        const CatalogueKind kind = step == CatalogueStep::vodItems ? CatalogueKind::movie
-            : step == CatalogueStep::seriesItems                   ? CatalogueKind::series
-                                                                   : CatalogueKind::live;
-        part.index = CategoryIndex::build(part.items, kind);
-    }
-    return part;
+    if (isCategoryStep(part.step))
+        return;
+    const CatalogueKind kind = part.step == CatalogueStep::vodItems ? CatalogueKind::movie
+        : part.step == CatalogueStep::seriesItems                   ? CatalogueKind::series
+                                                                    : CatalogueKind::live;
+    part.index = CategoryIndex::build(part.items, kind);
 }
 
 QCoro::Task<void> CatalogueLoader::loadParts(ProviderCredentials creds, CatalogueSink sink)
@@ -157,16 +158,26 @@ Reading startReading(std::shared_ptr<LoadReaders> readers, CatalogueStep step, Q
         stopwatch.start();
         bool told = false;
         try {
+            // A category reply is read whole; a long list is read in runs by
+            // parallel workers, which builds its items as it goes. Either way
+            // the reply is known to be JSON before the next request goes out,
+            // and only the category index is left to build after that.
             QString why;
-            const JsonView root =
-                readers->forStep(step).parse(std::string_view(body.constData(), size_t(body.size())), &why);
-            if (root.isMissing()) {
+            CataloguePart part;
+            part.step = step;
+            JsonParser &parser = readers->forStep(step);
+            if (isCategoryStep(step))
+                part.categories = parseCategories(parser.parse(body, &why));
+            else
+                part.items = readStreamItems(body, catalogueItemType(step), parser, 0, &why);
+            if (!why.isEmpty()) {
                 result.error = invalidJsonText(step, why);
             } else {
                 json->addResult(QString());
                 json->finish();
                 told = true;
-                result.part = buildCataloguePart(step, root);
+                indexCataloguePart(part);
+                result.part = std::move(part);
             }
         } catch (const std::exception &e) {
             result.error = QString::fromUtf8(e.what());

@@ -69,10 +69,10 @@ public:
 };
 
 // The catalogue over the provider player API. Each reply is parsed on a
-// worker thread and its items built in parallel; the GUI thread only receives
-// the finished list. In `loadParts` the next request goes out as soon as a
-// reply has arrived and read as JSON, while its items are still being built,
-// so the load takes little more than the six fetches themselves.
+// worker thread (a long list in runs by parallel workers with small reused
+// readers); the GUI thread only receives the finished list. In `loadParts`
+// the next request goes out as soon as a reply has arrived and read as JSON,
+// while the list before it is still being indexed and stored.
 class ProviderCatalogueLoader : public CatalogueLoader {
 public:
     explicit ProviderCatalogueLoader(std::shared_ptr<ApiClient> api, QString builtInRadiosPath = {});
@@ -95,6 +95,5 @@ bool isCategoryStep(CatalogueStep step);
 // Parses one reply of a step (UTF-8 JSON) with `parser`; throws on invalid
 // JSON. This is the work the loader runs on a worker thread.
 CataloguePart parseCataloguePart(CatalogueStep step, const QByteArray &utf8, JsonParser &parser);
-// The list of a step from its reply once read as JSON (anything but a JSON
-// list gives an empty list).
-CataloguePart buildCataloguePart(CatalogueStep step, JsonView root);
+// Builds the category index of a list step's part (nothing for a category step).
+void indexCataloguePart(CataloguePart &part);

@@ -1,5 +1,7 @@
 #include "services/http_client.h"
 
+#include "core/json.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -214,6 +216,8 @@ constexpr qint64 kJoinOffThreadBytes = qint64(4) << 20;
 // platform hands over and joined once at the end, a large one off the GUI
 // thread: a buffer that grows by doubling copies all it holds each time, and
 // for a 100 MB list that froze the window for seconds on a busy machine.
+// Either buffer gets the spare bytes the JSON reader reads past the end of
+// a text, so that it reads the body where it lies instead of a copy of it.
 class BodyBuffer {
 public:
     qint64 size() const { return m_size; }
@@ -222,7 +226,7 @@ public:
     void reserve(qint64 bytes)
     {
         if (m_size == 0)
-            m_whole.reserve(bytes);
+            m_whole.reserve(bytes + qint64(kJsonReadPadding));
     }
 
     void append(QByteArray piece)
@@ -249,7 +253,7 @@ public:
             co_return std::move(pieces.front());
         auto join = [pieces = std::move(pieces), size] {
             QByteArray out;
-            out.reserve(size);
+            out.reserve(size + qint64(kJsonReadPadding));
             for (const QByteArray &p : pieces)
                 out += p;
             return out;

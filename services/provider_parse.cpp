@@ -1,11 +1,11 @@
 #include "services/provider_parse.h"
 
-#include "core/huge_pages.h"
-
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -451,6 +451,10 @@ struct ItemReader {
 
 // Below this many entries a list is read on the calling thread alone.
 constexpr qsizetype kParallelThreshold = 8192;
+// More workers than this only add per-worker caches: the reading is bound by
+// memory, not by the cores.
+constexpr int kMaxWorkers = 8;
+static_assert(kMaxWorkers <= StreamItemListBuilder::kMaxParts);
 
 } // namespace
 
@@ -466,11 +470,7 @@ StreamItemList parseStreamItemsWithThreads(JsonView list, const QString &type, i
     const QByteArray typeUtf8 = type.toUtf8();
     const std::string_view typeText(typeUtf8.constData(), size_t(typeUtf8.size()));
     const qsizetype count = qsizetype(list.size());
-    // More workers than this only add per-worker caches: the reading is
-    // bound by memory, not by the cores.
-    constexpr int kMaxWorkers = 8;
-    if (threads <= 0)
-        threads = qBound(1, QThread::idealThreadCount(), kMaxWorkers);
+    threads = qBound(1, threads <= 0 ? QThread::idealThreadCount() : threads, kMaxWorkers);
     if (count < kParallelThreshold || threads == 1) {
         StreamItemListBuilder builder;
         builder.reserve(count, 0);
@@ -501,6 +501,88 @@ StreamItemList parseStreamItemsWithThreads(JsonView list, const QString &type, i
             reader.read(entries[size_t(i)]);
     });
     return StreamItemListBuilder::join(builders);
+}
+
+namespace {
+
+// Replies from this size on are read in runs (JsonParser explains why).
+constexpr size_t kRunReadThreshold = size_t(1) << 20;
+// About the size of a core's own cache: a run's text, its reader's buffers
+// and the rows it gives stay there while they are worked on.
+constexpr size_t kRunBytes = size_t(256) << 10;
+
+// Reads a list run by run, the runs shared out in order among the workers,
+// each with a reader and a builder of its own. Empty when some run does not
+// read (a cut inside a string or a nested value, or text that is not JSON).
+std::optional<StreamItemList> readInRuns(std::string_view utf8, std::string_view typeText, JsonParser &parser,
+                                         int threads)
+{
+    const std::vector<std::string_view> runs = jsonArrayRuns(utf8, kRunBytes);
+    if (runs.empty())
+        return std::nullopt;
+    const int parts = int(std::min<size_t>(size_t(threads), runs.size()));
+    parser.ensureHelpers(size_t(parts));
+    std::vector<StreamItemListBuilder> builders(static_cast<size_t>(parts));
+    std::atomic<bool> failed{false};
+    auto readPart = [&](int part) {
+        const size_t begin = runs.size() * size_t(part) / size_t(parts);
+        const size_t end = runs.size() * size_t(part + 1) / size_t(parts);
+        size_t longest = 0;
+        size_t bytes = 0;
+        for (size_t i = begin; i < end; ++i) {
+            longest = std::max(longest, runs[i].size());
+            bytes += runs[i].size();
+        }
+        JsonParser &reader = parser.helper(size_t(part));
+        reader.reserve(longest + 2);
+        StreamItemListBuilder &builder = builders[size_t(part)];
+        // A guess from the text's size, so the rows and the text grow by
+        // copying seldom if at all: a provider entry takes a few hundred
+        // bytes, of which about a third is kept.
+        builder.reserve(qsizetype(bytes / 256), bytes / 2);
+        ItemReader items(builder, typeText);
+        for (size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
+            const JsonView list = reader.parseArrayRun(runs[i]);
+            if (list.isMissing()) {
+                failed = true;
+                return;
+            }
+            for (JsonView entry : list.elements())
+                items.read(entry);
+        }
+    };
+    if (parts == 1) {
+        readPart(0);
+    } else {
+        std::vector<int> partIndexes(static_cast<size_t>(parts));
+        std::iota(partIndexes.begin(), partIndexes.end(), 0);
+        QtConcurrent::blockingMap(partIndexes, readPart);
+    }
+    if (failed)
+        return std::nullopt;
+    return StreamItemListBuilder::join(builders);
+}
+
+} // namespace
+
+StreamItemList readStreamItems(const QByteArray &utf8, const QString &type, JsonParser &parser, int threads,
+                               QString *error)
+{
+    threads = qBound(1, threads <= 0 ? QThread::idealThreadCount() : threads, kMaxWorkers);
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
+    if (text.size() >= kRunReadThreshold) {
+        const QByteArray typeUtf8 = type.toUtf8();
+        std::optional<StreamItemList> items =
+            readInRuns(text, std::string_view(typeUtf8.constData(), size_t(typeUtf8.size())), parser, threads);
+        if (items)
+            return std::move(*items);
+        // The whole text as one document: it either reads, and then gives
+        // the same items, or tells what is wrong with it.
+    }
+    const JsonView root = parser.parse(utf8, error);
+    if (root.isMissing())
+        return {};
+    return parseStreamItemsWithThreads(root, type, threads);
 }
 
 QList<Category> parseCategories(JsonView list)

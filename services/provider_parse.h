@@ -18,6 +18,11 @@ StreamItemList parseStreamItems(JsonView list, const QString &type = QStringLite
 // The same with at most `threads` workers for long lists (0: one per core;
 // 1: the calling thread alone). The benchmark compares the two.
 StreamItemList parseStreamItemsWithThreads(JsonView list, const QString &type, int threads);
+// The same from the text of a reply, read with `parser` (and its helpers for
+// a long list, `threads` as above). Invalid JSON gives no items and sets
+// `error`.
+StreamItemList readStreamItems(const QByteArray &utf8, const QString &type, JsonParser &parser, int threads = 0,
+                               QString *error = nullptr);
 // Every object entry with an id becomes a category (order kept).
 QList<Category> parseCategories(JsonView list);
 

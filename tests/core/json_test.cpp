@@ -97,7 +97,7 @@ TEST(Json, OrderedWriterKeepsInsertionOrder)
     EXPECT_EQ(toJsonBytes(doc), QByteArray("{\"z\":1,\"a\":\"é\",\"m\":2.0}"));
 }
 
-// Replies of several MiB take the reader's large-buffer path.
+// A reply of several MiB parses whole; the same cut short fails.
 TEST(Json, LargeRepliesParseWholeAndTruncatedOnesFail)
 {
     QByteArray text = "[";
@@ -132,7 +132,7 @@ TEST(Json, ReaderKeptAcrossTextsOfEverySize)
         return text + ']';
     };
     const QByteArray large = list(130000);
-    const QByteArray medium = list(105000); // past the large-buffer size
+    const QByteArray medium = list(105000);
     const QByteArray small = list(3);
     ASSERT_GT(medium.size(), 4 * 1024 * 1024);
     auto check = [](JsonView root, int n) {
@@ -154,4 +154,123 @@ TEST(Json, ReaderKeptAcrossTextsOfEverySize)
     EXPECT_TRUE(reader.parse(view(large.left(large.size() - 1)), &error).isMissing());
     EXPECT_FALSE(error.isEmpty());
     check(reader.parse(view(small)), 3);
+}
+
+namespace {
+
+std::string_view viewOf(const QByteArray &b)
+{
+    return std::string_view(b.constData(), size_t(b.size()));
+}
+
+// The elements of every run, read as their reader reads them; false when
+// some run does not read.
+bool readRuns(const std::vector<std::string_view> &runs, QStringList *elements)
+{
+    JsonParser reader;
+    for (std::string_view run : runs) {
+        const JsonView list = reader.parseArrayRun(run);
+        if (!list.isArray())
+            return false;
+        for (JsonView e : list.elements())
+            *elements << e.toText();
+    }
+    return true;
+}
+
+} // namespace
+
+// Runs of an array's text: every cut lies between two elements, and when
+// every run reads, they hold exactly the elements of the whole text.
+TEST(JsonArrayRuns, CutsBetweenElementsGiveTheWholeArray)
+{
+    QByteArray text = " \n[ ";
+    for (int i = 0; i < 200; ++i) {
+        if (i)
+            text += i % 3 ? "," : " ,\n ";
+        // Numbers, strings and nulls between the objects are elements too.
+        if (i % 17 == 5)
+            text += "7,";
+        if (i % 23 == 9)
+            text += "\"s\" , ";
+        if (i % 29 == 3)
+            text += "null,";
+        text += R"({"id":)" + QByteArray::number(i) + R"(,"name":"N } , )" + QByteArray::number(i) + R"("})";
+    }
+    text += " ]\t";
+    const JsonDoc whole = JsonDoc::parse(text);
+    ASSERT_TRUE(whole.ok());
+    QStringList expected;
+    for (JsonView e : whole.root().elements())
+        expected << e.toText();
+
+    for (size_t runBytes : {size_t(1), size_t(40), size_t(1000), size_t(1) << 20}) {
+        const std::vector<std::string_view> runs = jsonArrayRuns(viewOf(text), runBytes);
+        ASSERT_FALSE(runs.empty()) << runBytes;
+        if (runBytes == 1) {
+            EXPECT_GT(runs.size(), 150u); // a cut wherever two objects meet
+        } else if (runBytes == (size_t(1) << 20)) {
+            EXPECT_EQ(runs.size(), 1u);
+        }
+        QStringList elements;
+        ASSERT_TRUE(readRuns(runs, &elements)) << runBytes;
+        EXPECT_EQ(elements, expected) << runBytes;
+    }
+}
+
+// Where "}" "," "{" sits inside a string or a nested list, a cut there makes
+// its run unreadable, so the caller knows to read the whole text instead.
+TEST(JsonArrayRuns, ACutInsideAStringOrANestedValueDoesNotRead)
+{
+    struct Case {
+        const char *why;
+        const char *text;
+    } cases[] = {
+        {"inside a string", R"([{"n":1},{"a":"x},{"},{"n":3}])"},
+        {"inside a string, escaped quote", R"([{"n":1},{"a":"x\"},{\"y"},{"n":3}])"},
+        {"inside a nested list", R"([{"n":1},{"l":[{"a":1},{"b":2}]},{"n":3}])"},
+        {"inside a nested object's list", R"([{"n":1},{"o":{"l":[{},{}]}},{"n":3}])"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray text(c.text);
+        ASSERT_TRUE(JsonDoc::parse(text).ok()) << c.why;
+        const std::vector<std::string_view> runs = jsonArrayRuns(viewOf(text), 1);
+        ASSERT_GE(runs.size(), 2u) << c.why;
+        QStringList elements;
+        EXPECT_FALSE(readRuns(runs, &elements)) << c.why;
+    }
+}
+
+TEST(JsonArrayRuns, TextsThatAreNotANonEmptyArrayGiveNoRuns)
+{
+    for (const char *text : {"", "   ", "[]", " [ \n ] ", "{\"a\":[{},{}]}", "[{},{}] x", "x [{},{}]", "7", "["})
+        EXPECT_TRUE(jsonArrayRuns(std::string_view(text), 1).empty()) << text;
+    // Broken inside: the runs are given, and the broken one does not read.
+    const QByteArray broken(R"([{"n":1},{"n":},{"n":3}])");
+    const std::vector<std::string_view> runs = jsonArrayRuns(viewOf(broken), 1);
+    EXPECT_EQ(runs.size(), 3u);
+    QStringList elements;
+    EXPECT_FALSE(readRuns(runs, &elements));
+}
+
+// A text with spare capacity for the reader's over-read is read where it
+// lies, and gives the same values as a copy of it; so does one without.
+TEST(Json, TextsWithAndWithoutSpareCapacityReadAlike)
+{
+    const QByteArray exact(R"({"name":"Caf\u00e9","n":[1,2.5,"x"]})");
+    QByteArray spare;
+    spare.reserve(exact.size() + qsizetype(kJsonReadPadding));
+    spare.append(exact);
+    ASSERT_GE(spare.capacity() - spare.size(), qsizetype(kJsonReadPadding));
+    JsonParser reader;
+    for (const QByteArray *text : {&exact, const_cast<const QByteArray *>(&spare)}) {
+        const JsonView root = reader.parse(*text);
+        EXPECT_EQ(root["name"].toText(), QStringLiteral("Caf\u00e9"));
+        EXPECT_EQ(root["n"].toText(), QStringLiteral("[1,2.5,\"x\"]"));
+        const JsonDoc doc = JsonDoc::parse(*text);
+        EXPECT_EQ(doc.root()["n"].at(1).toText(), QStringLiteral("2.5"));
+        QString error;
+        EXPECT_TRUE(reader.parse(text->left(text->size() - 1), &error).isMissing());
+        EXPECT_FALSE(error.isEmpty());
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "core/app_log.h"
 #include "core/build_settings.h"
+#include "core/json.h"
 #include "services/http_client.h"
 #include "services/logging_http_client.h"
 #include "services/remote_theme_client.h"
@@ -80,6 +81,31 @@ TEST(BackendHttp, SendsHeadersInOrderAndCaseAndReadsTheReply)
             ours << h.first + ": " + h.second;
     }
     EXPECT_EQ(ours, (QList<QByteArray>{"X-Package-Name: pro.tarvelion", "x-server-id: vopa", "Content-Type: application/json"}));
+}
+
+// A body is handed over with the spare bytes the JSON reader reads past the
+// end of a text, so a large reply is read where it lies, not copied first:
+// with its length announced and sent chunked alike.
+TEST(BackendHttp, BodiesCarrySpareBytesForTheJsonReader)
+{
+    // Larger than the client's read-ahead, so the chunked body comes in
+    // several pieces.
+    QByteArray list = "[";
+    for (int i = 0; i < 250000; ++i)
+        list += (i ? ",{\"stream_id\":" : "{\"stream_id\":") + QByteArray::number(i) + "}";
+    list += "]";
+    FakeBackend server;
+    ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
+    server.route("GET", QStringLiteral("/whole"), [list](const FakeRequest &) { return FakeReply::json(list); });
+    server.route("GET", QStringLiteral("/chunked"), [list](const FakeRequest &) { return FakeReply::chunkedJson(list); });
+    auto client = std::make_shared<PlatformHttpClient>();
+    for (const char *path : {"/whole", "/chunked"}) {
+        const HttpResponse response =
+            runTask(client->get(QUrl(server.url(QString::fromLatin1(path))), {}, ReplyLimit::large));
+        const QByteArray body = runTask(response.readBody());
+        EXPECT_EQ(body, list) << path;
+        EXPECT_GE(body.capacity() - body.size(), qsizetype(kJsonReadPadding)) << path;
+    }
 }
 
 // Header names keep their letters only over HTTP/1.1 (HTTP/2 lower-cases

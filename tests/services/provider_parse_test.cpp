@@ -269,3 +269,82 @@ TEST(ProviderParse, LongListsReadInParallelMatchOneThread)
 }
 
 } // namespace
+
+namespace {
+
+// A reply of `count` entries past the size from which lists are read in
+// runs, with entries of every kind the reader meets; `odd` adds entries whose
+// strings and nested values hold the bytes a run is cut at.
+QByteArray longReply(int count, bool odd)
+{
+    QByteArray text = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            text += i % 5 ? "," : " ,\n";
+        const QByteArray n = QByteArray::number(i);
+        if (i % 997 == 1)
+            text += "\"not an object\"";
+        else if (i % 1201 == 2)
+            text += R"j({"name":"no id"})j";
+        else if (odd && i % 400 == 7)
+            text += R"j({"stream_id":)j" + n + R"j(,"name":"Odd },{ )j" + n + R"j(","category_id":"3"})j";
+        else if (odd && i % 400 == 9)
+            text += R"j({"series_id":")j" + n + R"j(","genres":[{"a":1},{"b":[{},{}]}],"title":"Nested (2001)"})j";
+        else
+            text += R"j({"stream_id":)j" + n + R"j(,"name":"Movie )j" + n + R"j( (19)j" + QByteArray::number(50 + i % 50)
+                + R"j()","stream_icon":"http:\/\/img\/)j" + n + R"j(.png","rating":")j" + QByteArray::number(i % 10)
+                + R"j(.5","category_id":")j" + QByteArray::number(i % 40) + R"j(","epg_channel_id":"ch\u00e9)j" + n
+                + R"j("})j";
+    }
+    return text + "]";
+}
+
+} // namespace
+
+TEST(ProviderParse, LongRepliesReadFromTheirTextMatchTheWholeDocument)
+{
+    // Long replies are read in runs by several workers; where a run cannot
+    // be cut cleanly the whole text is read instead. Either way the items
+    // are those of the whole document, in order, on any number of threads.
+    for (bool odd : {false, true}) {
+        const QByteArray text = longReply(12000, odd);
+        ASSERT_GT(text.size(), 1 << 20);
+        const JsonDoc doc = JsonDoc::parse(text);
+        ASSERT_TRUE(doc.ok());
+        const StreamItemList expected = parseStreamItemsWithThreads(doc.root(), QStringLiteral("movie"), 1);
+        ASSERT_GT(expected.size(), 11900);
+        JsonParser parser;
+        for (int threads : {1, 3, 8, 0}) {
+            QString error;
+            const StreamItemList items = readStreamItems(text, QStringLiteral("movie"), parser, threads, &error);
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(items, expected) << "odd " << odd << ", threads " << threads;
+            EXPECT_EQ(items.indexOfId(QStringLiteral("11999")), expected.size() - 1);
+        }
+        parser.release();
+        EXPECT_EQ(readStreamItems(text, QStringLiteral("movie"), parser, 2).toList(), expected.toList());
+    }
+}
+
+TEST(ProviderParse, LongRepliesThatAreNotJsonFailAndOtherShapesGiveNoItems)
+{
+    JsonParser parser;
+    const QByteArray text = longReply(12000, false);
+    struct Case {
+        const char *why;
+        QByteArray reply;
+        bool invalid;
+    } cases[] = {
+        {"cut short", text.left(text.size() - 1), true},
+        {"cut inside", text.left(text.size() / 2) + "]", true},
+        {"broken entry", QByteArray(text).replace(R"("category_id":"7")", R"("category_id":)"), true},
+        {"an object", "{\"list\":" + text + "}", false},
+        {"a list of lists", "[" + text + "," + text + "]", false},
+    };
+    for (const Case &c : cases) {
+        QString error;
+        const StreamItemList items = readStreamItems(c.reply, QStringLiteral("live"), parser, 4, &error);
+        EXPECT_TRUE(items.isEmpty()) << c.why;
+        EXPECT_EQ(!error.isEmpty(), c.invalid) << c.why << ": " << error.toStdString();
+    }
+}
