@@ -22,7 +22,15 @@ FocusableCard {
     // own and from there on every frame (the live preview draws 25 a
     // second) only copies that, its rounded clip included.
     property bool stillContent: true
+    // The scale the layout draws the tile at (the minimal layout shrinks its
+    // row to fit): the texture is made at that size and filtered, so the
+    // text in it stays sharp.
+    property real drawnScale: 1
     layer.enabled: tile.stillContent
+    layer.smooth: tile.drawnScale < 1
+    layer.textureSize: tile.drawnScale < 1
+                       ? Qt.size(Math.ceil(tile.width * tile.drawnScale), Math.ceil(tile.height * tile.drawnScale))
+                       : Qt.size(0, 0)
     onTapped: tile.home.activateSection(tile.kind)
 
     DialogPanel {
