@@ -8,7 +8,8 @@
 // OpenGL output with the app's player options; it runs before and after the
 // app, and the mean of the two is the floor of both ratios. The X server's
 // own CPU over the same time is printed beside each figure (it copies every
-// software-drawn frame to the screen). Target: app <= 2.0x the floor.
+// software-drawn frame to the screen), and the ratio of the sums beside the
+// ratio of the processes. Target: app <= 2.0x the floor.
 //
 //   preview_cpu [seconds, default 20] [--shots DIR] [--before OTHER_BUILD/tarvelion]
 //
@@ -79,6 +80,7 @@ int runPlainPlayer(const QString &url)
     const char *args[] = {"loadfile", u.constData(), "replace", nullptr};
     api.command_async(h, 0, args);
     bool reported = false;
+    // With PREVIEW_CPU_DEBUG set, libmpv's own log shows which output it found.
     if (qEnvironmentVariableIsSet("PREVIEW_CPU_DEBUG"))
         api.request_log_messages(h, "v");
     for (;;) {
@@ -187,12 +189,16 @@ AppShares measureApp(const QString &exe, const QProcessEnvironment &env, qint64 
     return r;
 }
 
-void printShare(const char *name, const Share &s, double floor)
+// `floor` and `floorWithServer`: the floor's process alone and with the X
+// server's share (where a software-drawn frame's copy to the screen is
+// counted can move between the two); 0 prints no ratio.
+void printShare(const char *name, const Share &s, double floor, double floorWithServer)
 {
     std::printf("  %-34s %6.1f %% of a core (X server %5.1f %%)", name, s.process, s.server);
-    if (floor > 0)
-        std::printf("   %.2fx the floor (target <= 2.0: %s)", s.process / floor,
-                    s.process / floor <= 2.0 ? "met" : "MISSED");
+    if (floor > 0) {
+        std::printf("   %.2fx the floor (target <= 2.0: %s); with the X server %.2fx", s.process / floor,
+                    s.process / floor <= 2.0 ? "met" : "MISSED", (s.process + s.server) / floorWithServer);
+    }
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -280,8 +286,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const double floor = (floorBefore.process + floorAfter.process) / 2;
-    printShare("floor: plain libmpv (before)", floorBefore, 0);
-    printShare("floor: plain libmpv (after)", floorAfter, 0);
+    const double floorWithServer =
+        (floorBefore.process + floorBefore.server + floorAfter.process + floorAfter.server) / 2;
+    printShare("floor: plain libmpv (before)", floorBefore, 0, 0);
+    printShare("floor: plain libmpv (after)", floorAfter, 0, 0);
     bool allMet = true;
     for (qsizetype i = 0; i < builds.size(); ++i) {
         std::printf("%s:\n", i == 0 ? "this build" : qPrintable(QStringLiteral("earlier build ") + builds[i]));
@@ -291,12 +299,13 @@ int main(int argc, char **argv)
                 allMet = false;
             continue;
         }
-        printShare("home, preview playing", results[i].home, floor);
-        printShare("browse (live), preview playing", results[i].browse, floor);
+        printShare("home, preview playing", results[i].home, floor, floorWithServer);
+        printShare("browse (live), preview playing", results[i].browse, floor, floorWithServer);
         if (i == 0)
             allMet = results[i].home.process <= 2.0 * floor && results[i].browse.process <= 2.0 * floor;
     }
-    std::printf("target (this build): <= 2.0x plain libmpv (%.1f %%) on the home and in browse: %s; load average %s\n",
-                floor, allMet ? "met" : "MISSED", qPrintable(loadAverage()));
+    std::printf("target (this build): <= 2.0x plain libmpv (%.1f %%, with the X server %.1f %%) on the home and in "
+                "browse: %s; load average %s\n",
+                floor, floorWithServer, allMet ? "met" : "MISSED", qPrintable(loadAverage()));
     return 0;
 }
