@@ -23,14 +23,12 @@ FocusableCard {
     // second) only copies that, its rounded clip included.
     property bool stillContent: true
     // The scale the layout draws the tile at (the minimal layout shrinks its
-    // row to fit): the texture is made at that size and filtered, so the
-    // text in it stays sharp.
+    // row to fit): a shrunk texture is filtered through its mipmaps, so the
+    // text in it stays legible.
     property real drawnScale: 1
     layer.enabled: tile.stillContent
     layer.smooth: tile.drawnScale < 1
-    layer.textureSize: tile.drawnScale < 1
-                       ? Qt.size(Math.ceil(tile.width * tile.drawnScale), Math.ceil(tile.height * tile.drawnScale))
-                       : Qt.size(0, 0)
+    layer.mipmap: tile.drawnScale < 1
     onTapped: tile.home.activateSection(tile.kind)
 
     DialogPanel {
