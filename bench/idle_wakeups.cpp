@@ -15,12 +15,13 @@
 // With --shots, a PNG of each screen is written to DIR (to check that the
 // key presses reached the screen meant).
 
+#include "bench/bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -29,104 +30,12 @@
 #include <cstdio>
 #include <vector>
 
-#include <unistd.h>
+using namespace bench;
 
 namespace {
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
-// An X server on a display it chooses itself.
-class XServer {
-public:
-    bool start()
-    {
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(5000))
-            return false;
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 10000 && !m_server.canReadLine()) {
-            if (!m_server.waitForReadyRead(100) && m_server.state() == QProcess::NotRunning)
-                return false;
-        }
-        const QByteArray number = m_server.readLine().trimmed();
-        if (number.isEmpty())
-            return false;
-        display = QStringLiteral(":") + QString::fromLatin1(number);
-        return true;
-    }
-    ~XServer()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            m_server.waitForFinished(3000);
-        }
-    }
-    QString display;
-
-private:
-    QProcess m_server;
-};
-
-// Key presses through the X test extension, loaded at run time (only its
-// shared library is installed, not its headers).
-class Keyboard {
-public:
-    bool open(const QString &display)
-    {
-        m_x11.setFileNameAndVersion(QStringLiteral("X11"), 6);
-        m_xtst.setFileNameAndVersion(QStringLiteral("Xtst"), 6);
-        if (!m_x11.load() || !m_xtst.load())
-            return false;
-        m_openDisplay = reinterpret_cast<OpenDisplay>(m_x11.resolve("XOpenDisplay"));
-        m_keycode = reinterpret_cast<KeysymToKeycode>(m_x11.resolve("XKeysymToKeycode"));
-        m_flush = reinterpret_cast<Flush>(m_x11.resolve("XFlush"));
-        m_key = reinterpret_cast<FakeKey>(m_xtst.resolve("XTestFakeKeyEvent"));
-        m_motion = reinterpret_cast<FakeMotion>(m_xtst.resolve("XTestFakeMotionEvent"));
-        if (!m_openDisplay || !m_keycode || !m_flush || !m_key || !m_motion)
-            return false;
-        m_display = m_openDisplay(display.toLatin1().constData());
-        if (!m_display)
-            return false;
-        // Without a window manager the keyboard follows the pointer.
-        m_motion(m_display, 0, 800, 450, 0);
-        m_flush(m_display);
-        return true;
-    }
-    void press(unsigned long keysym)
-    {
-        const unsigned code = m_keycode(m_display, keysym);
-        m_key(m_display, code, 1, 0);
-        m_key(m_display, code, 0, 0);
-        m_flush(m_display);
-    }
-
-private:
-    using OpenDisplay = void *(*)(const char *);
-    using KeysymToKeycode = unsigned char (*)(void *, unsigned long);
-    using Flush = int (*)(void *);
-    using FakeKey = int (*)(void *, unsigned, int, unsigned long);
-    using FakeMotion = int (*)(void *, int, int, int, unsigned long);
-    QLibrary m_x11, m_xtst;
-    OpenDisplay m_openDisplay = nullptr;
-    KeysymToKeycode m_keycode = nullptr;
-    Flush m_flush = nullptr;
-    FakeKey m_key = nullptr;
-    FakeMotion m_motion = nullptr;
-    void *m_display = nullptr;
-};
-
-constexpr unsigned long kLeft = 0xff51, kUp = 0xff52, kRight = 0xff53, kDown = 0xff54, kReturn = 0xff0d,
-                        kEscape = 0xff1b;
+constexpr unsigned long kLeft = kKeyLeft, kRight = kKeyRight, kDown = kKeyDown, kReturn = kKeyReturn,
+                        kEscape = kKeyEscape;
 
 // Context switches of one thread and CPU time of the whole process.
 struct Counters {
@@ -144,13 +53,7 @@ Counters read(qint64 pid)
                 c.switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
         }
     }
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        // utime and stime, fields 14 and 15 of the line (11 and 12 after the name).
-        c.cpuMs = (f.value(11).toDouble() + f.value(12).toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-    }
+    c.cpuMs = processCpuMs(pid);
     return c;
 }
 
@@ -167,34 +70,6 @@ Rest measure(qint64 pid, int seconds)
     const Counters after = read(pid);
     const double s = double(t.nsecsElapsed()) / 1e9;
     return {double(after.switches - before.switches) / s, 100.0 * (after.cpuMs - before.cpuMs) / 1000.0 / s};
-}
-
-bool waitForLine(QProcess &p, const QByteArray &prefix, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (!p.waitForReadyRead(100) && p.state() == QProcess::NotRunning)
-            return false;
-        while (p.canReadLine()) {
-            if (p.readLine().startsWith(prefix))
-                return true;
-        }
-    }
-    return false;
-}
-
-void shot(const QString &dir, const QString &display, const QString &name)
-{
-    if (dir.isEmpty())
-        return;
-    QProcess import;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    import.setProcessEnvironment(env);
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                            dir + QLatin1Char('/') + name + QStringLiteral(".png")});
-    import.waitForFinished(20000);
 }
 
 // Walks the app through its screens from the home and measures each at
@@ -223,7 +98,7 @@ bool walk(qint64 pid, Keyboard &keys, int seconds, const QString &shots, const Q
             QThread::msleep(400);
         }
         QThread::sleep(3); // transitions and loads settle
-        shot(shots, display, QString::fromLatin1(tag) + QString::fromLatin1(s.name).section(QLatin1Char(' '), 0, 0));
+        screenshot(shots, display, QString::fromLatin1(tag) + QString::fromLatin1(s.name).section(QLatin1Char(' '), 0, 0));
         const Rest r = measure(pid, seconds);
         const bool met = r.wakeups < 5;
         if (s.atRest)
@@ -235,7 +110,7 @@ bool walk(qint64 pid, Keyboard &keys, int seconds, const QString &shots, const Q
         if (!s.keys.empty()) {
             keys.press(kEscape);
             QThread::sleep(2);
-            shot(shots, display,
+            screenshot(shots, display,
                  QString::fromLatin1(tag) + QString::fromLatin1(s.name).section(QLatin1Char(' '), 0, 0)
                      + QStringLiteral("-back"));
         }

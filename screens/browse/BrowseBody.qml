@@ -31,8 +31,13 @@ FocusScope {
             enabled: !body.expanded
             focus: !body.expanded
 
+            // The still parts of the page (header, rail, categories, the
+            // information pane) are each drawn once into a texture of their
+            // own and only copied while the preview draws its frames; the
+            // channel rows, whose playing row moves, are drawn as they are.
             HeaderBar {
                 id: header
+                layer.enabled: true
                 x: 0
                 y: 4
                 width: parent.width
@@ -56,6 +61,7 @@ FocusScope {
 
                 BrowseRail {
                     id: rail
+                    layer.enabled: true
                     anchors.left: parent.left
                     width: 42
                     height: parent.height
@@ -64,6 +70,7 @@ FocusScope {
 
                 Rectangle {
                     id: categoryColumn
+                    layer.enabled: true
                     anchors.left: rail.right
                     width: mainRow.unit * 24
                     height: parent.height
@@ -169,6 +176,7 @@ FocusScope {
 
                 BrowseLivePane {
                     id: livePane
+                    layer.enabled: visible
                     visible: body.browse.isLive
                     anchors.left: rowPane.right
                     width: mainRow.unit * 42

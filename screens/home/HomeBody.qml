@@ -16,6 +16,10 @@ FocusScope {
     Column {
         id: header
         objectName: "homeHeader"
+        // The header, the menu row and the footer stay still while the live
+        // preview plays: each is drawn once into a texture of its own (the
+        // wordmark's glow with it) and only copied with every video frame.
+        layer.enabled: true
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
         width: parent.width
@@ -85,6 +89,7 @@ FocusScope {
     ButtonRow {
         id: menu
         objectName: "homeMenu"
+        layer.enabled: true
         anchors.bottom: footer.top
         anchors.bottomMargin: 6
         anchors.left: parent.left
@@ -139,6 +144,7 @@ FocusScope {
 
     DeviceFooter {
         id: footer
+        layer.enabled: true
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right

@@ -13,6 +13,12 @@ HomeTileFrame {
     kind: "live"
     autofocus: true
     grow: fullVideo
+    // The video changes with every frame, and the clip would draw the whole
+    // tile again each time. Beside the information panel the video and the
+    // text keep clear of the rounded corners; only the full-video tile
+    // needs its picture cut to them.
+    clipToShape: fullVideo
+    stillContent: false
 
     // A row, so that Arabic puts the video first.
     Row {
@@ -22,6 +28,9 @@ HomeTileFrame {
         Item {
             id: info
             visible: !tile.fullVideo
+            // Still beside the moving picture: drawn once into a texture
+            // (again when the minute turns), not with every video frame.
+            layer.enabled: visible
             width: tile.fullVideo ? 0 : parent.width * 2 / 5
             height: parent.height
             Column {

@@ -33,6 +33,7 @@ Item {
             height: 300
             home: layout.home
             kind: "movie"
+            drawnScale: row.scale
         }
         HomeSectionTile {
             anchors.bottom: row.bottom
@@ -40,12 +41,14 @@ Item {
             height: 280
             home: layout.home
             kind: "series"
+            drawnScale: row.scale
         }
         HomeRadioTile {
             anchors.bottom: row.bottom
             width: 250
             height: 250
             home: layout.home
+            drawnScale: row.scale
         }
     }
 }

@@ -194,6 +194,49 @@ TEST(HomeScreen, LayoutOfTheStoredSetting)
     }
 }
 
+// Whether `item` or one of its ancestors is drawn through a layer: an
+// off-screen pass that is drawn again whenever anything inside changes.
+bool underALayer(QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        QObject *layer = item->property("layer").value<QObject *>();
+        if (layer && layer->property("enabled").toBool())
+            return true;
+    }
+    return false;
+}
+
+// The preview draws 25 frames a second: a layer (or an effect) around it
+// would draw its whole tile off screen again for each of them. In the
+// layouts that put the video beside the information panel nothing around
+// the picture may be layered.
+TEST(HomeScreenView, ThePreviewIsNeverDrawnThroughALayer)
+{
+    ScopedPrefs prefs;
+    AppController controller{AppControllerDeps{}};
+    runTask(controller.settings()->load());
+    ScreenView view;
+    ASSERT_TRUE(view.loadPage(kHomePage, {{"controller", QVariant::fromValue(&controller)}})) << qPrintable(view.error());
+    for (const char *layout : {"bento", "strip", "hero"}) {
+        runTask(controller.settings()->setLayout(QString::fromLatin1(layout)));
+        QQuickItem *tiles = view.find("homeTiles");
+        ASSERT_TRUE(tiles);
+        const QString expected = QString::fromLatin1(layout) + QStringLiteral("Layout");
+        ASSERT_TRUE(view.waitUntil([&] {
+            auto *shown = tiles->property("item").value<QQuickItem *>();
+            return shown && shown->objectName() == expected;
+        })) << layout;
+        auto *shown = tiles->property("item").value<QQuickItem *>();
+        QQuickItem *preview = shown->findChild<QQuickItem *>(QStringLiteral("homePreview"));
+        ASSERT_TRUE(preview) << layout;
+        EXPECT_FALSE(underALayer(preview)) << layout;
+        // The still tiles beside it are: they are copied, not drawn again.
+        QQuickItem *movies = shown->findChild<QQuickItem *>(QStringLiteral("movieTile"));
+        ASSERT_TRUE(movies) << layout;
+        EXPECT_TRUE(underALayer(movies)) << layout;
+    }
+}
+
 TEST(HomeScreen, ClockChangesOnlyWithTheMinuteOnTheControllersClock)
 {
     auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2026, 3, 9), QTime(23, 58, 50)));
