@@ -8,6 +8,9 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <algorithm>
+#include <ctime>
+
 #include <unistd.h>
 
 namespace bench {
@@ -18,6 +21,53 @@ QString loadAverage()
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+namespace {
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
+
+GapMeter::GapMeter()
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(2);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+}
+
+void GapMeter::start()
+{
+    m_longest = 0;
+    m_longestWork = 0;
+    m_clock.start();
+    m_last = 0;
+    m_lastCpu = threadCpuNs();
+    m_timer.start();
+}
+
+double GapMeter::stopMs(double *workMs)
+{
+    m_timer.stop();
+    tick();
+    if (workMs)
+        *workMs = double(m_longestWork) / 1e6;
+    return double(m_longest) / 1e6;
+}
+
+void GapMeter::tick()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    const qint64 cpu = threadCpuNs();
+    m_longest = std::max(m_longest, now - m_last);
+    m_longestWork = std::max(m_longestWork, cpu - m_lastCpu);
+    m_last = now;
+    m_lastCpu = cpu;
 }
 
 double processCpuMs(qint64 pid)

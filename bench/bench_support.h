@@ -4,15 +4,41 @@
 // server of their own, key presses through the X test extension, the demo
 // backend, the CPU time of a process and the load average beside a figure.
 
+#include <QElapsedTimer>
 #include <QLibrary>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTimer>
 
 namespace bench {
 
 // The 1, 5 and 15 minute load averages, as /proc/loadavg gives them.
 QString loadAverage();
+
+// Ticks every 2 ms on the thread that starts it and keeps the longest gap
+// between ticks, and the most CPU time the thread spent between two ticks. A
+// gap is either work on the thread or time it was not given a core; the CPU
+// time tells them apart, so "longest work" is what the app itself blocked
+// the thread for, whatever the machine's load.
+class GapMeter {
+public:
+    GapMeter();
+    void start();
+    // The longest gap in ms; `workMs` gets the longest stretch of the thread's
+    // own work between two ticks.
+    double stopMs(double *workMs = nullptr);
+
+private:
+    void tick();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestWork = 0;
+};
 
 // User plus system CPU time of the whole process (all its threads, from
 // /proc/<pid>/stat), in milliseconds; -1 when the process is gone.

@@ -6,7 +6,10 @@
 // under it. For each, the longest gap between two drawn frames during the
 // load is printed beside the floor: the longest gap of the same scene at
 // rest over as long a time, in the same run (target under 50 ms; run it
-// under Xvfb). With --on-gui-thread the same replies are parsed on the GUI
+// under Xvfb). Beside it, the longest stretch of the GUI thread's own work
+// (its CPU time between two ticks of a 2 ms timer), at rest and loading: on a
+// busy machine the gaps also hold time the thread waited for a core, which
+// the app cannot shorten, and this separates the two. With --on-gui-thread the same replies are parsed on the GUI
 // thread instead, as the loader did before it used a worker, to show what
 // the worker buys.
 //
@@ -17,6 +20,7 @@
 #include "core/prefs_store.h"
 #include "tests/support/screen_view.h"
 #include "core/app_log.h"
+#include "bench/bench_support.h"
 #include "core/build_settings.h"
 #include "services/api_client.h"
 #include "services/catalogue_loader.h"
@@ -34,7 +38,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QEventLoop>
-#include <QFile>
 
 #include <cstdio>
 #include <vector>
@@ -79,14 +82,6 @@ Rectangle {
 
 const QUrl kHomePage(QStringLiteral("qrc:/Tarvelion/screens/home/HomeScreen.qml"));
 const QUrl kBrowsePage(QStringLiteral("qrc:/Tarvelion/screens/browse/BrowseScreen.qml"));
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
-}
 
 // Records the times of drawn frames while on.
 struct FrameClock {
@@ -213,19 +208,29 @@ int main(int argc, char **argv)
     // The scene at rest for `ms` (its floor), then one load while it draws.
     struct Phase {
         double floorGap = 0, loadGap = 0, loadMs = 0;
+        // The GUI thread's longest stretch of its own work (CPU time between
+        // two ticks of a 2 ms timer), at rest and while loading: on a busy
+        // machine a frame gap is also time the thread waited for a core, and
+        // this tells what the app itself held the thread for.
+        double floorWork = 0, loadWork = 0;
         size_t loadFrames = 0;
     };
+    bench::GapMeter meter;
     auto phase = [&](int restMs) {
         Phase p;
         runFor(1000); // settles
         frames.start();
+        meter.start();
         runFor(restMs);
+        meter.stopMs(&p.floorWork);
         frames.stop();
         p.floorGap = frames.longestGapMs();
         frames.start();
+        meter.start();
         QEventLoop loop;
         QCoro::connect(controller.loadCatalogue(false, controller.loadGeneration()), &loop, [&] { loop.quit(); });
         loop.exec();
+        meter.stopMs(&p.loadWork);
         frames.stop();
         p.loadGap = frames.longestGapMs();
         p.loadMs = frames.spanMs();
@@ -248,11 +253,12 @@ int main(int argc, char **argv)
 
     const char *how = onGuiThread ? "parsing on the GUI thread" : "parsing on a worker";
     std::printf("%s: %lld items loaded over HTTP; load average %s\n", how, static_cast<long long>(items),
-                qPrintable(loadAverage()));
+                qPrintable(bench::loadAverage()));
     auto print = [](const char *scene, const Phase &p) {
         std::printf("  %-32s load %6.0f ms, %5zu frames; longest frame gap %6.1f ms, floor (the scene at rest) "
                     "%5.1f ms; target < 50 ms: %s\n",
                     scene, p.loadMs, p.loadFrames, p.loadGap, p.floorGap, p.loadGap < 50 ? "yes" : "NO");
+        std::printf("  %-32s longest GUI-thread work %6.1f ms, at rest %5.1f ms\n", "", p.loadWork, p.floorWork);
     };
     print("home page on top:", home);
     print("live browse page on top:", browse);

@@ -11,6 +11,7 @@
 //
 //   http_gaps [--mb 100] [--runs 3] [--quiet]   (--quiet: no busy loops)
 
+#include "bench/bench_support.h"
 #include "services/logging_http_client.h"
 #include "tests/support/busy_cores.h"
 #include "tests/support/reply_server_process.h"
@@ -20,71 +21,14 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
-
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// Ticks every 2 ms on the GUI thread and keeps the longest gap between ticks,
-// and the most CPU time the thread spent between two ticks.
-class GapMeter {
-public:
-    GapMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_longestWork = 0;
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuNs();
-        m_timer.start();
-    }
-    // The longest gap; `workMs` gets the longest stretch of GUI-thread work.
-    double stopMs(double *workMs = nullptr)
-    {
-        m_timer.stop();
-        tick();
-        if (workMs)
-            *workMs = double(m_longestWork) / 1e6;
-        return double(m_longest) / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
-        m_longest = std::max(m_longest, now - m_last);
-        m_longestWork = std::max(m_longestWork, cpu - m_lastCpu);
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_lastCpu = 0;
-    qint64 m_longest = 0;
-    qint64 m_longestWork = 0;
-};
 
 struct Download {
     double gapMs = 0;
@@ -94,7 +38,7 @@ struct Download {
     QString error;
 };
 
-QCoro::Task<Download> download(std::shared_ptr<HttpClient> client, QUrl url, GapMeter &meter)
+QCoro::Task<Download> download(std::shared_ptr<HttpClient> client, QUrl url, bench::GapMeter &meter)
 {
     Download d;
     HttpRequest request;
@@ -120,7 +64,7 @@ struct Gap {
     double workMs = 0;
 };
 
-QCoro::Task<Gap> idle(int ms, GapMeter &meter)
+QCoro::Task<Gap> idle(int ms, bench::GapMeter &meter)
 {
     meter.start();
     QTimer done;
@@ -130,12 +74,6 @@ QCoro::Task<Gap> idle(int ms, GapMeter &meter)
     Gap g;
     g.gapMs = meter.stopMs(&g.workMs);
     co_return g;
-}
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("unknown\n");
 }
 
 double median(std::vector<double> v)
@@ -165,7 +103,7 @@ QCoro::Task<void> runAll(Bench *b)
     start.start(0);
     co_await start;
 
-    GapMeter meter;
+    bench::GapMeter meter;
     std::vector<double> floorGaps, chunkedGaps, lengthGaps;
     std::vector<double> floorWork, chunkedWork, lengthWork;
     int exitCode = 0;
@@ -203,7 +141,7 @@ QCoro::Task<void> runAll(Bench *b)
                 "floor %.1f / %.1f ms; target < 50 ms\n",
                 median(chunkedWork), maxOf(chunkedWork), median(lengthWork), maxOf(lengthWork), median(floorWork),
                 maxOf(floorWork));
-    std::printf("load average at the end: %s", qPrintable(loadAverage()));
+    std::printf("load average at the end: %s\n", qPrintable(bench::loadAverage()));
     b->client->close();
     QCoreApplication::exit(exitCode);
 }
