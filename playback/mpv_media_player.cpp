@@ -206,8 +206,9 @@ void MpvMediaPlayer::create(const PlayerPropertyList &properties)
     for (const Observed &p : observedProperties)
         api.observe_property(h, observeId++, p.name, p.format);
     api.request_log_messages(h, "v");
-    api.hook_add(h, 1, "on_load", 0);
-    api.hook_add(h, 2, "on_unload", 0);
+    // No load or unload hooks: the player has nothing to do in them, and with
+    // one registered libmpv holds every load and every unload of a file
+    // until this thread has seen the hook and answered it.
 
     // Called on libmpv's threads: only schedule a drain, at most one queued.
     struct Wake {
@@ -292,12 +293,6 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
             m_errorReported = true;
             emit errorText(text);
         }
-        break;
-    }
-    case MPV_EVENT_HOOK: {
-        const auto *hook = static_cast<const mpv_event_hook *>(event.data);
-        if (m_handle)
-            mpv().hook_continue(m_handle, hook->id);
         break;
     }
     case MPV_EVENT_START_FILE:
