@@ -27,7 +27,10 @@ QString mpvText(const char *text)
 }
 
 // The properties whose changes drive the state snapshot and the
-// notifications, with the format each is read in.
+// notifications, with the format each is read in. Only these: libmpv reads
+// the new value of every observed property from its core while this thread
+// takes events, and the core stands still for each read; while a file loads
+// or unloads nearly every property changes, several times over.
 struct Observed {
     const char *name;
     mpv_format format;
@@ -36,23 +39,12 @@ constexpr Observed observedProperties[] = {
     {"pause", MPV_FORMAT_FLAG},
     {"time-pos", MPV_FORMAT_DOUBLE},
     {"duration", MPV_FORMAT_DOUBLE},
-    {"playlist-playing-pos", MPV_FORMAT_INT64},
-    {"volume", MPV_FORMAT_DOUBLE},
-    {"speed", MPV_FORMAT_DOUBLE},
     {"core-idle", MPV_FORMAT_FLAG},
     {"paused-for-cache", MPV_FORMAT_FLAG},
-    {"demuxer-cache-time", MPV_FORMAT_DOUBLE},
-    {"cache-buffering-state", MPV_FORMAT_DOUBLE},
-    {"audio-params", MPV_FORMAT_NODE},
-    {"audio-bitrate", MPV_FORMAT_DOUBLE},
-    {"audio-device", MPV_FORMAT_NODE},
-    {"audio-device-list", MPV_FORMAT_NODE},
     {"video-params", MPV_FORMAT_NODE},
     {"track-list", MPV_FORMAT_NODE},
     {"eof-reached", MPV_FORMAT_FLAG},
-    {"idle-active", MPV_FORMAT_FLAG},
     {"sub-text", MPV_FORMAT_NODE},
-    {"secondary-sub-text", MPV_FORMAT_NODE},
 };
 
 const mpv_node *mapValue(const mpv_node &node, const char *key)
