@@ -200,6 +200,12 @@ StreamItem liveItem(const QString &id, const QString &url)
 // Milliseconds from playItem to the first frame of the new stream.
 double timedPlay(AppController &c, MpvMediaPlayer &player, const StreamItem &item)
 {
+    // In use the app's event loop has handled what the engine reported
+    // before the viewer picks the next channel; here the last step may have
+    // just returned (the first frame of the previous stream) or blocked the
+    // loop (the idle wait), and that backlog would be read during the open.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QElapsedTimer t;
     t.start();
     bool shown = false;
