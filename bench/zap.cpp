@@ -30,7 +30,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -70,8 +73,11 @@ bool isStreamOption(const QString &name)
 }
 
 // Plain libmpv: the outputs set to null, as for the app's player, so neither
-// side needs a screen or a sound card, and the app's stream options (set once
-// and before each load, as the app sets them), nothing else of the app.
+// side needs a screen or a sound card, and the app's stream options, nothing
+// else of the app. The options are set once, here: the live streams opened
+// below all take the same values, so the engine holds what the app's player
+// holds at each load, and each open is the load alone, the least libmpv
+// itself needs.
 class PlainMpv {
 public:
     PlainMpv(const QString &cacheDir)
@@ -87,6 +93,8 @@ public:
             if (isStreamOption(name))
                 api.set_property_string(m_h, name.toUtf8().constData(), value.toUtf8().constData());
         }
+        for (const auto &[name, value] : baseStreamOptions())
+            api.set_property_string(m_h, name.toUtf8().constData(), value.toUtf8().constData());
     }
     ~PlainMpv() { MpvLibrary::api().terminate_destroy(m_h); }
 
@@ -94,8 +102,6 @@ public:
     double open(const QString &url)
     {
         const MpvFunctions &api = MpvLibrary::api();
-        for (const auto &[name, value] : baseStreamOptions())
-            api.set_property_string(m_h, name.toUtf8().constData(), value.toUtf8().constData());
         const QByteArray u = url.toUtf8();
         const char *args[] = {"loadfile", u.constData(), "replace", nullptr};
         QElapsedTimer t;
@@ -134,6 +140,53 @@ private:
     mpv_handle *m_h = nullptr;
 };
 
+// A second client of the app player's engine, used only to wait, as the
+// plain side's stop does, until the stopped file is gone and the engine is
+// idle. Without it the app's next open would also pay for tearing down the
+// previous file (libmpv finishes that before it starts a new load), a cost
+// the plain side never pays, and the app's opens would measure that instead.
+class IdleWatch {
+public:
+    explicit IdleWatch(mpv_handle *engine)
+    {
+        // The app's function table has no use for these: they are looked up
+        // in the library the app loaded.
+        void *lib = dlopen(MpvLibrary::loadedFrom().toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+        if (!lib)
+            return;
+        auto createClient = reinterpret_cast<decltype(&::mpv_create_client)>(dlsym(lib, "mpv_create_client"));
+        m_destroy = reinterpret_cast<decltype(&::mpv_destroy)>(dlsym(lib, "mpv_destroy"));
+        if (createClient && m_destroy)
+            m_h = createClient(engine, "bench-idle-watch");
+        dlclose(lib);
+    }
+    ~IdleWatch()
+    {
+        if (m_h)
+            m_destroy(m_h);
+    }
+    bool valid() const { return m_h; }
+
+    // Returns once the engine is idle; every engine event wakes this client
+    // (the idle event among them), so it blocks between events.
+    void wait()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!idle() && t.elapsed() < 15000)
+            MpvLibrary::api().wait_event(m_h, 1.0);
+    }
+
+private:
+    bool idle()
+    {
+        int flag = 0;
+        return MpvLibrary::api().get_property(m_h, "idle-active", MPV_FORMAT_FLAG, &flag) >= 0 && flag;
+    }
+    mpv_handle *m_h = nullptr;
+    decltype(&::mpv_destroy) m_destroy = nullptr;
+};
+
 StreamItem liveItem(const QString &id, const QString &url)
 {
     StreamItem s;
@@ -147,6 +200,12 @@ StreamItem liveItem(const QString &id, const QString &url)
 // Milliseconds from playItem to the first frame of the new stream.
 double timedPlay(AppController &c, MpvMediaPlayer &player, const StreamItem &item)
 {
+    // In use the app's event loop has handled what the engine reported
+    // before the viewer picks the next channel; here the last step may have
+    // just returned (the first frame of the previous stream) or blocked the
+    // loop (the idle wait), and that backlog would be read during the open.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QElapsedTimer t;
     t.start();
     bool shown = false;
@@ -238,6 +297,12 @@ int main(int argc, char **argv)
         return p;
     };
     AppController controller(std::move(deps));
+    std::optional<IdleWatch> appIdleWatch(std::in_place, player->handle());
+    IdleWatch &appIdle = *appIdleWatch;
+    if (!appIdle.valid()) {
+        std::fprintf(stderr, "cannot watch the app player's engine\n");
+        return 1;
+    }
     QTemporaryDir plainCache;
     PlainMpv plain(plainCache.path());
 
@@ -247,6 +312,7 @@ int main(int argc, char **argv)
     // One unmeasured round each warms the decoders and the page cache.
     timedPlay(controller, *player, itemA);
     QCoro::waitFor(controller.stopPlayback());
+    appIdle.wait();
     plain.open(itemA.url);
     plain.stop();
 
@@ -258,6 +324,7 @@ int main(int argc, char **argv)
             o = timedPlay(controller, *player, itemA);
             z = timedPlay(controller, *player, itemB);
             QCoro::waitFor(controller.stopPlayback());
+            appIdle.wait();
         };
         auto plainSide = [&] {
             po = plain.open(itemA.url);
@@ -297,6 +364,8 @@ int main(int argc, char **argv)
                 stats(appOpen).median / stats(plainOpen).median, stats(appZap).median / stats(plainZap).median,
                 failures);
     std::printf("load average: %s\n", qPrintable(loadAverage()));
+    // Gone before the engine: its shutdown waits for every client.
+    appIdleWatch.reset();
     controller.dispose();
     PrefsStore::setInstance(nullptr);
     return 0;

@@ -370,3 +370,43 @@ TEST_F(MpvPlayback, UnchangedStreamOptionsAreNotWrittenAgain)
     spinFor(50);
     EXPECT_EQ(fresh.count("cache-secs"), 1);
 }
+
+TEST_F(MpvPlayback, UnchangedRequestHeadersAreNotSentAgain)
+{
+    MpvMediaPlayer p(MpvMediaPlayer::Config{QStringLiteral("null")});
+    p.create({});
+    EngineWrites writes(p);
+
+    const QStringList one = {QStringLiteral("User-Agent: A"), QStringLiteral("Referer: http://one/")};
+    const QStringList two = {QStringLiteral("User-Agent: A"), QStringLiteral("Referer: http://two/")};
+    struct Step {
+        const char *what;
+        QStringList headers;
+        bool reachesEngine;
+    };
+    const Step steps[] = {
+        {"first list", one, true},
+        {"same list", one, false},
+        {"another referer", two, true},
+        {"back to the first", one, true},
+        {"one entry fewer", {QStringLiteral("User-Agent: A")}, true},
+        // The same characters in other entries are another list.
+        {"two entries", {QStringLiteral("A: b"), QStringLiteral("C: d")}, true},
+        {"their text in one entry", {QStringLiteral("A: b\nC: d")}, true},
+        {"no headers", {}, true},
+        {"no headers again", {}, false},
+    };
+    int expected = 0;
+    int marks = 0;
+    for (const Step &s : steps) {
+        runTask(p.setPropertyList(QStringLiteral("http-header-fields"), s.headers));
+        expected += s.reachesEngine;
+        // The engine logs writes in the order they reach it: once a later
+        // write of another property shows, this one has shown too, if it
+        // was sent at all.
+        ASSERT_TRUE(setSucceeds(p, QStringLiteral("volume"), QString::number(++marks)));
+        ASSERT_TRUE(waitUntil([&] { return writes.count(QStringLiteral("volume")) == marks; }, kBoundMs)) << s.what;
+        EXPECT_EQ(writes.count(QStringLiteral("http-header-fields")), expected)
+            << s.what << '\n' << writes.lines.join('\n').toStdString();
+    }
+}
