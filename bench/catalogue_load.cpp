@@ -11,7 +11,13 @@
 // with one thread (the QJsonDocument side has one), then the memory the
 // loaded catalogue holds.
 //
+// With --growth, only the cold load of the app's code, at the given size
+// and at three times it, in fresh processes that take turns (the same number
+// at each size), so that both sizes meet the same machine load: it prints both
+// medians and their ratio, which a load that grows linearly keeps near 3.
+//
 // Usage: catalogue_load [--before OTHER_BUILD/bench/catalogue_load] [live movies series] [runs]
+//        catalogue_load --growth [live movies series] [runs]
 
 #include "catalogue_generator.h"
 #include "core/catalogue_store.h"
@@ -418,6 +424,44 @@ bool runChild(const QString &program, const CatalogueShape &shape, bool app, Run
     return true;
 }
 
+// The cold load at `shape` and at three times its items, alternated.
+int growthRuns(const CatalogueShape &shape, int runs)
+{
+    CatalogueShape large = shape;
+    large.liveCount *= 3;
+    large.movieCount *= 3;
+    large.seriesCount *= 3;
+    const QString startLoad = loadAverage();
+    std::printf("cold load growth: %d+%d+%d items against %d+%d+%d; %d fresh processes a size, alternated\n",
+                shape.liveCount, shape.movieCount, shape.seriesCount, large.liveCount, large.movieCount,
+                large.seriesCount, runs);
+    const QString self = QCoreApplication::applicationFilePath();
+    Runs small, big;
+    for (int i = 0; i < runs; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const bool isLarge = (i + k) % 2 == 1;
+            if (!runChild(self, isLarge ? large : shape, true, isLarge ? big : small)) {
+                std::printf("cold load process failed\n");
+                return 1;
+            }
+        }
+    }
+    const double smallBytes = double(asReceived(generateCatalogue(shape)).totalBytes());
+    const double largeBytes = double(asReceived(generateCatalogue(large)).totalBytes());
+    printRuns("  app, 1x items", small, smallBytes);
+    printRuns("  app, 3x items", big, largeBytes);
+    const double ratio = median(big.ms) / median(small.ms);
+    std::printf("  growth: %.2fx the time for %.2fx the reply bytes (target <= 3.3x)\n", ratio,
+                largeBytes / smallBytes);
+    std::printf("  user CPU %.2fx, kernel CPU %.2fx, faults %.2fx\n", median(big.userMs) / median(small.userMs),
+                median(big.systemMs) / median(small.systemMs),
+                double(big.faults[big.faults.size() / 2]) / double(small.faults[small.faults.size() / 2]));
+    std::printf("load average at start: %s, at end: %s\n", startLoad.toLatin1().constData(),
+                loadAverage().toLatin1().constData());
+    std::printf("target: 3x items <= 3.3x the time: %s\n", ratio <= 3.3 ? "yes" : "NO");
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -432,6 +476,7 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     const bool coldApp = args.removeAll(QStringLiteral("--cold")) > 0;
     const bool coldQJson = args.removeAll(QStringLiteral("--cold-qjson")) > 0;
+    const bool growth = args.removeAll(QStringLiteral("--growth")) > 0;
     QString before;
     const int beforeAt = args.indexOf(QStringLiteral("--before"));
     if (beforeAt >= 0 && beforeAt + 1 < args.size()) {
@@ -447,6 +492,8 @@ int main(int argc, char **argv)
         runs = std::max(1, args[3].toInt());
     if (coldApp || coldQJson)
         return coldLoad(shape, coldApp);
+    if (growth)
+        return growthRuns(shape, runs);
 
     const QString startLoad = loadAverage();
     const GeneratedCatalogue g = asReceived(generateCatalogue(shape));

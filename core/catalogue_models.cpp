@@ -24,50 +24,62 @@ QString catalogueKindName(CatalogueKind kind)
 
 CategoryIndex CategoryIndex::build(const StreamItemList &items, CatalogueKind kind)
 {
-    // Rows are grouped by the stored text's key first (no text is decoded per
-    // row), then the groups of equal texts are merged.
-    QHash<quint32, int> groupOfKey;
-    std::vector<std::vector<int>> groups;
-    std::vector<QString> groupIds;
-    auto file = [&](quint32 key, qsizetype row, StreamField field) {
-        if (key == 0)
-            return;
-        auto it = groupOfKey.constFind(key);
-        int g;
-        if (it == groupOfKey.constEnd()) {
-            g = int(groups.size());
-            groupOfKey.insert(key, g);
-            groups.emplace_back();
-            groupIds.push_back(items.text(row, field));
-        } else {
-            g = *it;
-        }
-        std::vector<int> &rows = groups[size_t(g)];
-        if (rows.empty() || rows.back() != int(row))
-            rows.push_back(int(row));
-    };
-    for (qsizetype row = 0; row < items.size(); ++row) {
-        const quint32 category = items.textKey(row, StreamField::categoryId);
-        file(category, row, StreamField::categoryId);
-        if (kind == CatalogueKind::radio) {
-            const quint32 code = items.textKey(row, StreamField::countryCode);
-            if (code && items.utf8(row, StreamField::countryCode) != items.utf8(row, StreamField::categoryId))
-                file(code, row, StreamField::countryCode);
-        }
-    }
+    // Rows are grouped by the stored text's key (no text is decoded per row);
+    // a list read in parts keeps a repeated text once per part, so groups of
+    // equal texts then share one category. Two passes over the rows: the
+    // first counts each category's rows, so that the second writes them into
+    // lists of their final size, in row order, with no list grown by copying
+    // and none merged afterwards.
+    QHash<quint32, int> categoryOfKey;
+    QHash<QString, int> categoryOfText;
+    std::vector<size_t> counts;
     CategoryIndex index;
-    for (size_t g = 0; g < groups.size(); ++g) {
-        auto it = index.m_rows.find(groupIds[g]);
-        if (it == index.m_rows.end()) {
-            index.m_rows.insert(groupIds[g], std::move(groups[g]));
-            index.m_ids.append(groupIds[g]);
-            continue;
+    auto categoryOf = [&](quint32 key, qsizetype row, StreamField field) {
+        auto it = categoryOfKey.constFind(key);
+        if (it != categoryOfKey.constEnd())
+            return *it;
+        const QString id = items.text(row, field);
+        auto known = categoryOfText.constFind(id);
+        int category = 0;
+        if (known != categoryOfText.constEnd()) {
+            category = *known;
+        } else {
+            category = int(counts.size());
+            categoryOfText.insert(id, category);
+            counts.push_back(0);
+            index.m_ids.append(id);
         }
-        std::vector<int> merged;
-        merged.reserve(it->size() + groups[g].size());
-        std::set_union(it->begin(), it->end(), groups[g].begin(), groups[g].end(), std::back_inserter(merged));
-        *it = std::move(merged);
-    }
+        categoryOfKey.insert(key, category);
+        return category;
+    };
+    // Calls `file` with each (row, category) in row order; a radio station
+    // whose country code is not its category id is filed under both.
+    auto eachFiling = [&](auto file) {
+        for (qsizetype row = 0; row < items.size(); ++row) {
+            const quint32 category = items.textKey(row, StreamField::categoryId);
+            int first = -1;
+            if (category) {
+                first = categoryOf(category, row, StreamField::categoryId);
+                file(row, first);
+            }
+            if (kind == CatalogueKind::radio) {
+                const quint32 code = items.textKey(row, StreamField::countryCode);
+                if (code && items.utf8(row, StreamField::countryCode) != items.utf8(row, StreamField::categoryId)) {
+                    const int second = categoryOf(code, row, StreamField::countryCode);
+                    if (second != first)
+                        file(row, second);
+                }
+            }
+        }
+    };
+    eachFiling([&](qsizetype, int category) { ++counts[size_t(category)]; });
+    std::vector<std::vector<int>> rows(counts.size());
+    for (size_t c = 0; c < counts.size(); ++c)
+        rows[c].reserve(counts[c]);
+    eachFiling([&](qsizetype row, int category) { rows[size_t(category)].push_back(int(row)); });
+    index.m_rows.reserve(qsizetype(rows.size()));
+    for (size_t c = 0; c < rows.size(); ++c)
+        index.m_rows.insert(index.m_ids[qsizetype(c)], std::move(rows[c]));
     return index;
 }
 

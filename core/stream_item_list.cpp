@@ -9,7 +9,7 @@ namespace {
 // The length prefix of an arena text: seven bits a byte, low bits first, the
 // top bit set on every byte but the last. Most catalogue texts are shorter
 // than 128 bytes and so carry one byte of overhead.
-void putLength(std::vector<char> &arena, size_t len)
+void putLength(ReallocArray<char> &arena, size_t len)
 {
     while (len >= 0x80) {
         arena.push_back(char(0x80 | (len & 0x7f)));
@@ -212,7 +212,7 @@ size_t StreamItemList::bytesHeld() const
 {
     size_t bytes = m_d->rows.capacity() * sizeof(Row) + m_d->radio.capacity() * sizeof(RadioRow)
         + m_d->idSlots.capacity() * sizeof(quint32);
-    for (const std::vector<char> &arena : m_d->arenas)
+    for (const ReallocArray<char> &arena : m_d->arenas)
         bytes += arena.capacity();
     return bytes;
 }
@@ -257,12 +257,12 @@ quint32 StreamItemListBuilder::add(std::string_view utf8)
 {
     if (utf8.empty())
         return 0;
-    std::vector<char> &text = arena();
+    ReallocArray<char> &text = arena();
     const size_t offset = text.size();
     if (offset + utf8.size() + 8 > StreamItemList::kArenaOffsetMask)
         throw std::length_error("catalogue list text beyond 512 MiB in one part");
     putLength(text, utf8.size());
-    text.insert(text.end(), utf8.begin(), utf8.end());
+    text.append(utf8.data(), utf8.size());
     return quint32(offset);
 }
 
@@ -339,26 +339,13 @@ void StreamItemListBuilder::append(const StreamItem &item)
     appendRow(row, radio);
 }
 
-namespace {
-
-// Gives back the spare capacity of a vector when more than half of it is
-// spare. Less is left alone: the copy would cost more than it saves, as
-// capacity reserved ahead and never written takes address space only, not
-// memory.
-template <typename T>
-void trimSpare(std::vector<T> &v)
-{
-    if (v.capacity() > 2 * v.size())
-        v.shrink_to_fit();
-}
-
-} // namespace
-
 StreamItemList StreamItemListBuilder::finish()
 {
-    trimSpare(arena());
-    trimSpare(m_data->rows);
-    trimSpare(m_data->radio);
+    // Capacity reserved ahead and never written takes address space only;
+    // giving it back is still worth it, as the trim is done in place.
+    arena().shrinkToFit();
+    m_data->rows.shrinkToFit();
+    m_data->radio.shrinkToFit();
     StreamItemList::buildIdIndex(*m_data);
     std::shared_ptr<const StreamItemList::Data> done = std::move(m_data);
     reset();
@@ -367,6 +354,8 @@ StreamItemList StreamItemListBuilder::finish()
 
 StreamItemList StreamItemListBuilder::join(std::vector<StreamItemListBuilder> &parts)
 {
+    if (parts.empty())
+        return {};
     if (parts.size() == 1)
         return parts.front().finish();
     if (parts.size() > size_t(kMaxParts))
@@ -378,18 +367,31 @@ StreamItemList StreamItemListBuilder::join(std::vector<StreamItemListBuilder> &p
         rows += p.m_data->rows.size();
         radio = radio || p.m_data->hasRadio;
     }
+    // The first part's rows become the list's rows where they lie (its
+    // offsets are already those of arena 0), grown in place to take the rows
+    // of the other parts.
+    d->rows = std::move(parts.front().m_data->rows);
     d->rows.reserve(rows);
     d->hasRadio = radio;
-    if (radio)
+    if (radio) {
+        if (parts.front().m_data->hasRadio)
+            d->radio = std::move(parts.front().m_data->radio);
+        else
+            d->radio.resize(d->rows.size());
         d->radio.reserve(rows);
+    }
     d->arenas.reserve(parts.size());
     for (StreamItemListBuilder &p : parts) {
         // The text stays in the part's arena; the rows' offsets gain the
         // arena's number as they are copied (0 stays the empty text).
         const quint32 arenaBits = quint32(d->arenas.size()) << StreamItemList::kArenaShift;
-        std::vector<char> &text = p.arena();
-        trimSpare(text);
+        ReallocArray<char> &text = p.arena();
+        text.shrinkToFit();
         d->arenas.push_back(std::move(text));
+        if (arenaBits == 0) {
+            p.reset();
+            continue;
+        }
         for (StreamItemList::Row row : p.m_data->rows) {
             for (quint32 &o : row)
                 o = o ? o | arenaBits : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models.h"
+#include "core/realloc_array.h"
 
 #include <QList>
 #include <QString>
@@ -97,10 +98,10 @@ private:
         // the list (the parts of a list read by several workers keep their
         // own arenas, so joining them copies no text). An offset carries its
         // arena in its top bits; offset 0 is the empty text.
-        std::vector<std::vector<char>> arenas;
-        std::vector<Row> rows;
+        std::vector<ReallocArray<char>> arenas;
+        ReallocArray<Row> rows;
         // Empty unless an item carries a radio field; else one per row.
-        std::vector<RadioRow> radio;
+        ReallocArray<RadioRow> radio;
         bool hasRadio = false;
         // The rows by id: an open-addressing table of row + 1 (0: free),
         // probed linearly from the id's hash; filled in row order, so the
@@ -154,7 +155,7 @@ public:
     static StreamItemList join(std::vector<StreamItemListBuilder> &parts);
 
 private:
-    std::vector<char> &arena() { return m_data->arenas.front(); }
+    ReallocArray<char> &arena() { return m_data->arenas.front(); }
     void reset();
 
     struct Hash {

@@ -109,19 +109,69 @@ TEST(StreamItemList, ProviderListsPayNothingForRadioFields)
 
 TEST(StreamItemList, JoinedPartsKeepOrderAndOffsets)
 {
-    std::vector<StreamItemListBuilder> parts(3);
-    QList<StreamItem> expected;
-    for (int p = 0; p < 3; ++p) {
-        for (int i = 0; i < 4; ++i) {
-            StreamItem s = item(QStringLiteral("%1-%2").arg(p).arg(i), QStringLiteral("cat%1").arg(i % 2));
-            if (p == 1 && i == 2)
-                s.region = QStringLiteral("arab"); // a radio field in one part only
-            parts[size_t(p)].append(s);
-            expected << s;
+    // The first part's rows become the list's rows and the others are added
+    // after them, so the cases vary which parts are empty and which carry a
+    // radio field (the table of those exists only once some item has one).
+    struct Case {
+        const char *name;
+        std::vector<int> rowsPerPart;
+        int radioPart; // -1: none
+    };
+    const Case cases[] = {
+        {"no radio field", {4, 4, 4}, -1},
+        {"radio field in the first part", {4, 4, 4}, 0},
+        {"radio field in a later part", {4, 4, 4}, 1},
+        {"radio field in the last part", {3, 5, 2}, 2},
+        {"empty first part", {0, 4, 3}, 1},
+        {"empty middle part", {3, 0, 3}, 0},
+        {"empty last part", {5, 2, 0}, -1},
+        {"every part empty", {0, 0}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StreamItemListBuilder> parts(c.rowsPerPart.size());
+        QList<StreamItem> expected;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            for (int i = 0; i < c.rowsPerPart[p]; ++i) {
+                StreamItem s = item(QStringLiteral("%1-%2").arg(p).arg(i), QStringLiteral("cat%1").arg(i % 2));
+                if (int(p) == c.radioPart && i == 1)
+                    s.region = QStringLiteral("arab");
+                parts[p].append(s);
+                expected << s;
+            }
         }
+        const StreamItemList joined = StreamItemListBuilder::join(parts);
+        EXPECT_EQ(joined.toList(), expected);
+        for (const StreamItem &s : expected)
+            EXPECT_EQ(joined.at(joined.indexOfId(s.id)).id, s.id);
     }
-    const StreamItemList joined = StreamItemListBuilder::join(parts);
-    EXPECT_EQ(joined.toList(), expected);
+}
+
+TEST(ReallocArray, KeepsItsValuesAsItGrowsAndShrinks)
+{
+    ReallocArray<int> a;
+    for (int i = 0; i < 16; ++i)
+        a.push_back(i);
+    ASSERT_EQ(a.capacity(), size_t(16));
+    // A value of the array itself, given when the array must move to grow.
+    a.push_back(a[3]);
+    a.append(a.data(), a.size());
+    ASSERT_EQ(a.size(), size_t(34));
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i], i == 16 || i == 33 ? 3 : int(i % 17)) << i;
+    a.shrinkToFit();
+    EXPECT_EQ(a.capacity(), a.size());
+    EXPECT_EQ(a[33], 3);
+
+    ReallocArray<int> moved = std::move(a);
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.data(), nullptr);
+    EXPECT_EQ(moved.size(), size_t(34));
+    moved.clear();
+    moved.shrinkToFit();
+    EXPECT_EQ(moved.capacity(), size_t(0));
+    moved.resize(3, 7);
+    EXPECT_EQ(std::vector<int>(moved.begin(), moved.end()), (std::vector<int>{7, 7, 7}));
 }
 
 TEST(CategoryIndex, RowsInOrderAndCountsInOnePass)
