@@ -576,7 +576,7 @@ TEST_F(ArtCacheTest, GoodPostersQueuedBehindSilentOnesOfTheirHostStillShow)
     for (int i = 0; i < 6; ++i)
         cache->fetch(server.url(QStringLiteral("/silent/q%1.jpg").arg(i)), ArtRole::poster,
                      [&](const QImage &) { ++silentAnswers; });
-    ASSERT_TRUE(server.waitForRequests(6, 10000));
+    ASSERT_TRUE(server.waitForRequests(6));
     int good = 0, answered = 0;
     for (int i = 0; i < 4; ++i) {
         cache->fetch(img({60, 90}, QStringLiteral("q%1").arg(i)), ArtRole::poster, [&](const QImage &image) {

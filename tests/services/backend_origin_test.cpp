@@ -316,8 +316,11 @@ TEST_F(OriginsTest, OurOwnCancellationsNeverFailOver)
     EXPECT_EQ(failureOf(client, late), HttpFailureKind::cancelled);
 
     // A client closed while its request was in flight (a superseded client).
+    // On a busy machine the cancelled request may never have reached the
+    // server, so wait for this one by the count it adds.
+    const int before = one.requestCount();
     auto task = client->send(requestTo(one.url(QStringLiteral("/api"))));
-    ASSERT_TRUE(one.waitForRequests(2));
+    ASSERT_TRUE(one.waitForRequests(before + 1));
     client->close();
     EXPECT_EQ(failureKind(std::move(task)), HttpFailureKind::cancelled);
     // A request on the closed client.

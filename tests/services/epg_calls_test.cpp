@@ -271,7 +271,7 @@ TEST_F(EpgCallsTest, PreemptionLetsTheOpenedChannelShowItsProgrammes)
     held = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
     controller.warmEpg(items, 2);
     EXPECT_TRUE(controller.guide()->warmPending());
-    ASSERT_TRUE(server.waitForRequests(2, 3000));
+    ASSERT_TRUE(server.waitForRequests(2));
     spinFor(200);
     EXPECT_EQ(shortEpgRequests(), 2);
     EXPECT_EQ(controller.epg()->inFlight(), 2);

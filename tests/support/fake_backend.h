@@ -150,8 +150,9 @@ public:
     int requestCount() const { return int(m_requests.size()); }
     void clearRequests() { m_requests.clear(); }
     // Spins the event loop until `count` requests have arrived in all, or the
-    // time is up. Returns whether they arrived.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    // time is up (an upper bound a working client never nears on a busy
+    // machine). Returns whether they arrived.
+    bool waitForRequests(int count, int timeoutMs = 60000);
 
     // Number of connections accepted so far.
     int connectionCount() const { return m_connectionCount; }

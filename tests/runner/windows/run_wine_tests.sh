@@ -35,6 +35,6 @@ for screen in 3840x2160 1920x1080; do
   echo "run_wine_tests: screen $screen"
   # Two tests at a time: they share the machine with the rest of the suite.
   TARVELION_EXPECT_SCREEN=$screen xvfb-run -n "$display" -s "-screen 0 ${screen}x24 -nolisten tcp" \
-    ctest --output-on-failure -j 2 --timeout 120 || status=1
+    ctest --output-on-failure -j 2 --timeout 300 || status=1
 done
 exit $status

@@ -85,7 +85,7 @@ public:
     bool started() const { return m_started; }
 
     // The runner's main window, once it exists.
-    HWND window(DWORD timeoutMs = 30000)
+    HWND window(DWORD timeoutMs = 90000)
     {
         if (m_window)
             return m_window;
@@ -112,7 +112,7 @@ public:
     }
 
     // The exit code, or -1 when it did not end in time.
-    long exitCode(DWORD timeoutMs = 30000)
+    long exitCode(DWORD timeoutMs = 90000)
     {
         if (WaitForSingleObject(m_process.hProcess, timeoutMs) != WAIT_OBJECT_0)
             return -1;

@@ -11,7 +11,7 @@ namespace tarvelion::win::test {
 // Pumps this thread's messages until `done` holds or `timeoutMs` passes. The
 // default is only an upper bound for a test that has already failed: wine on
 // a loaded machine can take seconds over what it takes when idle.
-inline bool pumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 30000)
+inline bool pumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 90000)
 {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
