@@ -50,6 +50,8 @@ bool resolveAll(void *lib, MpvFunctions &f, QStringList &missing)
     resolve(lib, "mpv_get_property_string", f.get_property_string, missing);
     resolve(lib, "mpv_observe_property", f.observe_property, missing);
     resolve(lib, "mpv_request_log_messages", f.request_log_messages, missing);
+    resolve(lib, "mpv_hook_add", f.hook_add, missing);
+    resolve(lib, "mpv_hook_continue", f.hook_continue, missing);
     resolve(lib, "mpv_command_async", f.command_async, missing);
     resolve(lib, "mpv_wait_event", f.wait_event, missing);
     resolve(lib, "mpv_set_wakeup_callback", f.set_wakeup_callback, missing);

@@ -27,10 +27,7 @@ QString mpvText(const char *text)
 }
 
 // The properties whose changes drive the state snapshot and the
-// notifications, with the format each is read in. Only these: libmpv reads
-// the new value of every observed property from its core while this thread
-// takes events, and the core stands still for each read; while a file loads
-// or unloads nearly every property changes, several times over.
+// notifications, with the format each is read in.
 struct Observed {
     const char *name;
     mpv_format format;
@@ -39,12 +36,23 @@ constexpr Observed observedProperties[] = {
     {"pause", MPV_FORMAT_FLAG},
     {"time-pos", MPV_FORMAT_DOUBLE},
     {"duration", MPV_FORMAT_DOUBLE},
+    {"playlist-playing-pos", MPV_FORMAT_INT64},
+    {"volume", MPV_FORMAT_DOUBLE},
+    {"speed", MPV_FORMAT_DOUBLE},
     {"core-idle", MPV_FORMAT_FLAG},
     {"paused-for-cache", MPV_FORMAT_FLAG},
+    {"demuxer-cache-time", MPV_FORMAT_DOUBLE},
+    {"cache-buffering-state", MPV_FORMAT_DOUBLE},
+    {"audio-params", MPV_FORMAT_NODE},
+    {"audio-bitrate", MPV_FORMAT_DOUBLE},
+    {"audio-device", MPV_FORMAT_NODE},
+    {"audio-device-list", MPV_FORMAT_NODE},
     {"video-params", MPV_FORMAT_NODE},
     {"track-list", MPV_FORMAT_NODE},
     {"eof-reached", MPV_FORMAT_FLAG},
+    {"idle-active", MPV_FORMAT_FLAG},
     {"sub-text", MPV_FORMAT_NODE},
+    {"secondary-sub-text", MPV_FORMAT_NODE},
 };
 
 const mpv_node *mapValue(const mpv_node &node, const char *key)
@@ -198,9 +206,8 @@ void MpvMediaPlayer::create(const PlayerPropertyList &properties)
     for (const Observed &p : observedProperties)
         api.observe_property(h, observeId++, p.name, p.format);
     api.request_log_messages(h, "v");
-    // No load or unload hooks: the player has nothing to do in them, and with
-    // one registered libmpv holds every load and every unload of a file
-    // until this thread has seen the hook and answered it.
+    api.hook_add(h, 1, "on_load", 0);
+    api.hook_add(h, 2, "on_unload", 0);
 
     // Called on libmpv's threads: only schedule a drain, at most one queued.
     struct Wake {
@@ -285,6 +292,12 @@ void MpvMediaPlayer::handleEvent(const mpv_event &event)
             m_errorReported = true;
             emit errorText(text);
         }
+        break;
+    }
+    case MPV_EVENT_HOOK: {
+        const auto *hook = static_cast<const mpv_event_hook *>(event.data);
+        if (m_handle)
+            mpv().hook_continue(m_handle, hook->id);
         break;
     }
     case MPV_EVENT_START_FILE:
@@ -504,10 +517,9 @@ static void throwOnReplyError(int error, const QString &what)
         throw std::runtime_error(QStringLiteral("%1: %2").arg(what, mpvText(mpv().error_string(error))).toStdString());
 }
 
-// The stream options and the request header list the app sets before every
-// load. Only the app writes them (no configuration files or scripts are
-// loaded, and libmpv never changes them by itself), so the value last
-// accepted is the value held.
+// The stream options the app sets before every load. Only the app writes
+// them (no configuration files or scripts are loaded, and libmpv never
+// changes them by itself), so the value last accepted is the value held.
 static const QSet<QString> &settledOptionNames()
 {
     static const QSet<QString> names = [] {
@@ -516,36 +528,9 @@ static const QSet<QString> &settledOptionNames()
             set.insert(name);
         for (const auto &[name, value] : vodStreamOptions())
             set.insert(name);
-        set.insert(QStringLiteral("http-header-fields"));
         return set;
     }();
     return names;
-}
-
-bool MpvMediaPlayer::holdsSettled(const QString &name, const QString &value) const
-{
-    const auto held = m_settled.constFind(name);
-    return held != m_settled.cend() && held->confirmed && held->value == value;
-}
-
-void MpvMediaPlayer::noteSettledWrite(const QString &name, const QString &value, quint64 id, int issued)
-{
-    if (issued < 0)
-        m_settled.remove(name);
-    else
-        m_settled.insert(name, SettledOption{value, id, false});
-}
-
-void MpvMediaPlayer::noteSettledReply(const QString &name, quint64 id, int error)
-{
-    // Only the newest write of the option decides what the engine holds.
-    const auto held = m_settled.find(name);
-    if (held == m_settled.end() || held->issuedBy != id)
-        return;
-    if (error < 0)
-        m_settled.erase(held);
-    else
-        held->confirmed = true;
 }
 
 QCoro::Task<void> MpvMediaPlayer::setProperty(QString name, QString value)
@@ -556,21 +541,36 @@ QCoro::Task<void> MpvMediaPlayer::setProperty(QString name, QString value)
     // engine already holds costs a trip through its core before the load can
     // start, on every channel change.
     const bool settled = settledOptionNames().contains(name);
-    if (settled && holdsSettled(name, value))
-        co_return;
+    if (settled) {
+        const auto held = m_settled.constFind(name);
+        if (held != m_settled.cend() && held->confirmed && held->value == value)
+            co_return;
+    }
     quint64 id = 0;
     auto w = newWaiter(&id);
     const QByteArray n = name.toUtf8(), v = value.toUtf8();
     const char *data = v.constData();
     const int rc = mpv().set_property_async(m_handle, id, n.constData(), MPV_FORMAT_STRING, &data);
-    if (settled)
-        noteSettledWrite(name, value, id, rc);
+    if (settled) {
+        if (rc < 0)
+            m_settled.remove(name);
+        else
+            m_settled.insert(name, SettledOption{value, id, false});
+    }
     failIfNotIssued(w, id, rc);
     QPointer<MpvMediaPlayer> self(this);
     ReplyAwaiter awaiter{w};
     const int error = co_await awaiter;
-    if (self && settled)
-        noteSettledReply(name, id, error);
+    if (self && settled) {
+        // Only the newest write of the option decides what the engine holds.
+        const auto held = m_settled.find(name);
+        if (held != m_settled.end() && held->issuedBy == id) {
+            if (error < 0)
+                m_settled.erase(held);
+            else
+                held->confirmed = true;
+        }
+    }
     throwOnReplyError(error, name);
 }
 
@@ -578,15 +578,6 @@ QCoro::Task<void> MpvMediaPlayer::setPropertyList(QString name, QStringList valu
 {
     if (!m_handle)
         throw std::runtime_error("player is not available");
-    // The request headers are the same for every stream of a provider: as
-    // with the stream options, a list the engine holds is not sent again.
-    // Each entry goes in with its length, so no two lists share a text.
-    const bool settled = settledOptionNames().contains(name);
-    QString listText;
-    for (const QString &value : values)
-        listText += QString::number(value.size()) + QLatin1Char(':') + value;
-    if (settled && holdsSettled(name, listText))
-        co_return;
     QList<QByteArray> bytes;
     for (const QString &value : values)
         bytes << value.toUtf8();
@@ -603,14 +594,9 @@ QCoro::Task<void> MpvMediaPlayer::setPropertyList(QString name, QStringList valu
     auto w = newWaiter(&id);
     // libmpv copies the node before this returns.
     const int rc = mpv().set_property_async(m_handle, id, name.toUtf8().constData(), MPV_FORMAT_NODE, &top);
-    if (settled)
-        noteSettledWrite(name, listText, id, rc);
     failIfNotIssued(w, id, rc);
-    QPointer<MpvMediaPlayer> self(this);
     ReplyAwaiter awaiter{w};
     const int error = co_await awaiter;
-    if (self && settled)
-        noteSettledReply(name, id, error);
     throwOnReplyError(error, name);
 }
 

@@ -63,9 +63,6 @@ private:
     void setBuffering(bool buffering);
     void setVideoSize(int width, int height);
     void setSubtitleText(const QString &text);
-    bool holdsSettled(const QString &name, const QString &value) const;
-    void noteSettledWrite(const QString &name, const QString &value, quint64 id, int issued);
-    void noteSettledReply(const QString &name, quint64 id, int error);
 
     Config m_config;
     mpv_handle *m_handle = nullptr;
@@ -74,9 +71,8 @@ private:
     quint64 m_nextReplyId = 1000;
     std::shared_ptr<std::atomic<bool>> m_drainQueued;
 
-    // Stream options and the request header list (as the text its entries
-    // make with their lengths) whose value the engine holds: written by the
-    // request `issuedBy`, and accepted once `confirmed`.
+    // Stream options whose value the engine holds: written by the reply
+    // `issuedBy`, and accepted once `confirmed`.
     struct SettledOption {
         QString value;
         quint64 issuedBy = 0;
