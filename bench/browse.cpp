@@ -10,7 +10,7 @@
 //      drawn frame;
 //  (b) another category selected to the next drawn frame, beside its floor:
 //      the next frame of the same page with nothing changed, measured the
-//      same way just before each change;
+//      same way once the page has had two more frames to settle;
 //  (c) one player notification of the controller while the live page is
 //      open: the time the page's state spends on it (the information pane's
 //      values; the lists are not touched).
@@ -127,12 +127,6 @@ void measure(const char *label, const CatalogueShape &shape, int runs)
             v.waitForFrame();
             open.add(t.nsecsElapsed() / 1e6);
 
-            // The floor of (b): the next frame of the same page with nothing
-            // changed, measured the same way just before each change.
-            t.restart();
-            v.waitForFrame();
-            unchanged.add(t.nsecsElapsed() / 1e6);
-
             BrowseScreenModel *m = modelOf(v.topPage());
             const auto &rows = m->sections()->rows();
             const BrowseSection next = rows[(run % (rows.size() - 3)) + 3].section;
@@ -140,6 +134,15 @@ void measure(const char *label, const CatalogueShape &shape, int runs)
             m->selectCategory(Category{next.id, next.name});
             v.waitForFrame();
             select.add(t.nsecsElapsed() / 1e6);
+
+            // The floor of (b): once the page has had two more frames to
+            // settle, the next frame with nothing changed, measured the same
+            // way.
+            v.waitForFrame();
+            v.waitForFrame();
+            t.restart();
+            v.waitForFrame();
+            unchanged.add(t.nsecsElapsed() / 1e6);
             popPage(v.root());
             v.waitUntil([&] { return v.pageDepth() == 1; });
             v.waitForFrame();
