@@ -8,7 +8,9 @@
 // Xvfb with QT_QPA_PLATFORM=xcb, or offscreen):
 //  (a) the movie page pushed (over a radio page, in one window) to its first
 //      drawn frame;
-//  (b) another category selected to the next drawn frame;
+//  (b) another category selected to the next drawn frame, beside its floor:
+//      the next frame of the same page with nothing changed, measured the
+//      same way once the page has had two more frames to settle;
 //  (c) one player notification of the controller while the live page is
 //      open: the time the page's state spends on it (the information pane's
 //      values; the lists are not touched).
@@ -103,7 +105,7 @@ void measure(const char *label, const CatalogueShape &shape, int runs)
                 qlonglong(controller.vodItems().size()), qlonglong(controller.seriesItems().size()));
     const QVariantMap movieProps{{QStringLiteral("controller"), QVariant::fromValue(&controller)},
                                  {QStringLiteral("sectionKind"), QStringLiteral("movie")}};
-    Figures open, select, notify;
+    Figures open, select, unchanged, notify;
     {
         // One window with a small first page (the radio section); the movie
         // page is pushed over it and popped again, as the home screen does.
@@ -132,6 +134,15 @@ void measure(const char *label, const CatalogueShape &shape, int runs)
             m->selectCategory(Category{next.id, next.name});
             v.waitForFrame();
             select.add(t.nsecsElapsed() / 1e6);
+
+            // The floor of (b): once the page has had two more frames to
+            // settle, the next frame with nothing changed, measured the same
+            // way.
+            v.waitForFrame();
+            v.waitForFrame();
+            t.restart();
+            v.waitForFrame();
+            unchanged.add(t.nsecsElapsed() / 1e6);
             popPage(v.root());
             v.waitUntil([&] { return v.pageDepth() == 1; });
             v.waitForFrame();
@@ -158,6 +169,7 @@ void measure(const char *label, const CatalogueShape &shape, int runs)
     }
     open.print("(a) movie page pushed to first frame");
     select.print("(b) another category to the next frame");
+    unchanged.print("    floor: the next frame, nothing changed");
     notify.print("(c) one player notification, live page open");
 }
 

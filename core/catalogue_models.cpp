@@ -403,18 +403,56 @@ int StreamItemFilterModel::rowOfId(const QString &id) const
     return best;
 }
 
-void StreamItemFilterModel::setRows(std::vector<int> rows)
+void StreamItemFilterModel::takeRows(std::vector<int> rows)
 {
     const int limit = m_source ? m_source->rowCount() : 0;
     rows.erase(std::remove_if(rows.begin(), rows.end(), [limit](int r) { return r < 0 || r >= limit; }), rows.end());
-    beginResetModel();
     m_rows = std::move(rows);
     m_sorted = std::is_sorted(m_rows.begin(), m_rows.end());
     m_rowOfSource.assign(size_t(limit), -1);
     for (size_t i = m_rows.size(); i-- > 0;)
         m_rowOfSource[size_t(m_rows[i])] = int(i);
+}
+
+void StreamItemFilterModel::setRows(std::vector<int> rows)
+{
+    beginResetModel();
+    takeRows(std::move(rows));
     endResetModel();
     emit countChanged();
+}
+
+void StreamItemFilterModel::replaceRows(std::vector<int> rows)
+{
+    std::vector<int> previous = std::move(m_rows);
+    takeRows(std::move(rows));
+    std::vector<int> next = std::move(m_rows);
+    const int before = int(previous.size());
+    const int after = int(next.size());
+    // Each change is announced while the rows it does not name still hold
+    // what a view last read from them: a shorter list drops its tail before
+    // the rows left change, a longer one changes the rows both have before
+    // its tail comes.
+    if (after < before) {
+        m_rows = std::move(previous);
+        beginRemoveRows(QModelIndex(), after, before - 1);
+        m_rows.resize(size_t(after));
+        endRemoveRows();
+        m_rows = std::move(next);
+        if (after > 0)
+            emit dataChanged(index(0), index(after - 1));
+    } else {
+        m_rows.assign(next.begin(), next.begin() + before);
+        if (before > 0)
+            emit dataChanged(index(0), index(before - 1));
+        if (after > before) {
+            beginInsertRows(QModelIndex(), before, after - 1);
+            m_rows = std::move(next);
+            endInsertRows();
+        }
+    }
+    if (after != before)
+        emit countChanged();
 }
 
 int StreamItemFilterModel::rowCount(const QModelIndex &parent) const

@@ -121,6 +121,13 @@ public:
     StreamItemListModel *source() const { return m_source; }
     // Rows outside the source are ignored.
     void setRows(std::vector<int> rows);
+    // The same, for a list that replaces the shown one as a whole (another
+    // category): the rows both lists have change their data in place and
+    // only the difference in length is removed or inserted, so a view keeps
+    // its delegates and rebinds them instead of destroying and building
+    // every one, as a reset makes it do. Where the view stands is the view's
+    // business: nothing here moves it.
+    void replaceRows(std::vector<int> rows);
     const std::vector<int> &rows() const { return m_rows; }
     // The source row of a row of this model.
     int sourceRow(int row) const { return m_rows[size_t(row)]; }
@@ -141,6 +148,8 @@ private:
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
 
     void clearRows();
+    // Drops the rows outside the source, then builds the source-row table.
+    void takeRows(std::vector<int> rows);
 
     QPointer<StreamItemListModel> m_source;
     std::vector<int> m_rows;

@@ -23,6 +23,23 @@ FocusScope {
         anchors.fill: parent
         clip: true
 
+        // Another entry's items were bound to the delegates the lists have:
+        // like a new list, it shows from its top, the grid's top margin
+        // included (the view's own move to the beginning leaves it out).
+        Connections {
+            target: body.browse
+            function onShownListReplaced() {
+                if (body.browse.isVod) {
+                    grid.view.cancelFlick()
+                    grid.view.positionViewAtBeginning()
+                    grid.view.contentY = grid.view.originY - grid.view.topMargin
+                } else {
+                    rows.cancelFlick()
+                    rows.positionViewAtBeginning()
+                }
+            }
+        }
+
         // The content ignores the pointer and cannot take the focus while
         // the preview fills the page.
         FocusScope {
@@ -127,7 +144,7 @@ FocusScope {
                     emptyMessage: LanguageScope.texts.tr(body.browse.emptyTextKey)
                     progressOf: (row) => row.progress
                     isLocked: (row) => body.browse.isStreamMarked(row.id, body.browse.lockRevision)
-                    tagOf: (row) => body.browse.tileTag(row.id, body.browse.lockRevision)
+                    tagOf: (row) => body.browse.tileTag(row.id, body.browse.categoryId, body.browse.lockRevision)
                     onOpen: (row) => body.browse.openDetailsAt(row)
                     onLongPress: (row) => body.browse.longPressItem(row)
                     onSelect: (row) => body.browse.focusGridItem(row)

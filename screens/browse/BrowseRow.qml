@@ -87,7 +87,7 @@ FocusableCard {
                     id: badgeText
                     objectName: "rowBadge"
                     anchors.centerIn: parent
-                    text: row.browse.rowBadge(row.index)
+                    text: row.browse.rowBadge(row.index, row.itemId)
                     wrapMode: Text.NoWrap
                     color: row.highlighted ? FixedColours.black : FixedColours.onAmber
                     font.pixelSize: 11

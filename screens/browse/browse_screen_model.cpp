@@ -723,7 +723,10 @@ void BrowseScreenModel::selectCategory(const Category &entry)
     m_categoryName = entry.name;
     m_restoreFocus = false;
     m_shownRows = sectionItems();
-    m_items->setRows(m_shownRows);
+    // In place: the views rebind the delegates they have rather than build a
+    // new set, which is most of what a change of entry costs.
+    m_items->replaceRows(m_shownRows);
+    emit shownListReplaced();
     setSelected(shownItem(0));
     warmVisibleEpg(0);
 }
@@ -890,7 +893,7 @@ QString BrowseScreenModel::playlistName() const
 
 // ---- row helpers ----
 
-QString BrowseScreenModel::rowBadge(int row) const
+QString BrowseScreenModel::rowBadge(int row, const QString &) const
 {
     const std::optional<StreamItem> item = shownItem(row);
     if (!item)
@@ -911,9 +914,9 @@ bool BrowseScreenModel::isStreamMarked(const QString &id, int) const
     return m_controller && m_controller->settings()->parental().isStreamMarked(id);
 }
 
-QString BrowseScreenModel::tileTag(const QString &id, int) const
+QString BrowseScreenModel::tileTag(const QString &id, const QString &categoryId, int) const
 {
-    if (m_kind != CatalogueKind::series || m_categoryId != kContinue || !m_controller)
+    if (m_kind != CatalogueKind::series || categoryId != kContinue || !m_controller)
         return {};
     return continueEpisodeTag(m_controller->history(), id);
 }

@@ -212,10 +212,15 @@ public:
     QString playlistName() const;
 
     // ---- row helpers for the delegates ----
-    Q_INVOKABLE QString rowBadge(int row) const;
+    // The badge of `row` of the shown list. `itemId` is the id of the item
+    // the row shows: a view that rebinds its rows to another list passes it
+    // so that the badge is asked again when the row shows another item.
+    Q_INVOKABLE QString rowBadge(int row, const QString &itemId) const;
     Q_INVOKABLE QString rowFlag(const QString &countryCode) const;
     Q_INVOKABLE bool isStreamMarked(const QString &id, int lockRevision) const;
-    Q_INVOKABLE QString tileTag(const QString &id, int lockRevision) const;
+    // The episode tag of a series tile in the entry `categoryId` (only the
+    // continue-watching entry has tags).
+    Q_INVOKABLE QString tileTag(const QString &id, const QString &categoryId, int lockRevision) const;
 
     // The preview slot's height in a pane: 9 : 16 of its width, at least
     // 1 px and at most 0.84 of its height (a pane lower than that gets the
@@ -283,6 +288,9 @@ public:
 signals:
     void controllerChanged();
     void stateChanged();
+    // Another entry's items replaced the shown ones in place (the views keep
+    // their delegates): the views show the new list from its top.
+    void shownListReplaced();
     void paneChanged();
     void lockRevisionChanged();
 

@@ -367,4 +367,74 @@ TEST_F(CatalogueModels, FilterOverRowsFollowsItsSource)
     EXPECT_EQ(filter.rowCount(), 0);
 }
 
+// Another category's rows replace the shown ones in place: a view keeps its
+// delegates, so the rows both lists have change their data and only the
+// difference in length is removed or inserted, never a reset. Each case
+// starts from the rows the one before it left.
+TEST_F(CatalogueModels, AReplacedListRebindsTheRowsBothHave)
+{
+    StreamItemListModel *source = store.movieModel();
+    StreamItemFilterModel filter;
+    QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    filter.setSource(source);
+    filter.setRows({0, 3, 6, 9});
+    QSignalSpy resets(&filter, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&filter, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&filter, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&filter, &QAbstractItemModel::dataChanged);
+    QSignalSpy counted(&filter, &StreamItemFilterModel::countChanged);
+    // The rows the first signal of a spy covered, as "first..last".
+    const auto range = [](const QSignalSpy &spy) {
+        return spy.isEmpty() ? QString()
+                             : QStringLiteral("%1..%2").arg(spy[0][1].toInt()).arg(spy[0][2].toInt());
+    };
+    const auto changedRange = [](const QSignalSpy &spy) {
+        const QList<Change> c = changes(spy);
+        return c.isEmpty() ? QString() : QStringLiteral("%1..%2").arg(c[0].top).arg(c[0].bottom);
+    };
+    const struct {
+        const char *name;
+        std::vector<int> rows;
+        QStringList ids;
+        const char *removed, *inserted, *changed;
+    } cases[] = {
+        {"shorter", {1, 2}, {"1", "2"}, "2..3", "", "0..1"},
+        {"longer, rows beyond the source dropped", {8, 7, 42, 5, -1, 4}, {"8", "7", "5", "4"}, "", "2..3", "0..1"},
+        {"as long", {0, 1, 2, 3}, {"0", "1", "2", "3"}, "", "", "0..3"},
+        {"the same rows", {0, 1, 2, 3}, {"0", "1", "2", "3"}, "", "", "0..3"},
+        {"empty", {}, {}, "0..3", "", ""},
+        {"from empty", {6}, {"6"}, "", "0..0", ""},
+    };
+    for (const auto &c : cases) {
+        const int before = filter.rowCount();
+        removed.clear();
+        inserted.clear();
+        changed.clear();
+        counted.clear();
+        filter.replaceRows(c.rows);
+        QStringList shown;
+        for (int row = 0; row < filter.rowCount(); ++row)
+            shown << filter.data(filter.index(row), StreamItemListModel::IdRole).toString();
+        EXPECT_EQ(shown, c.ids) << c.name;
+        EXPECT_EQ(range(removed), QLatin1String(c.removed)) << c.name;
+        EXPECT_EQ(range(inserted), QLatin1String(c.inserted)) << c.name;
+        EXPECT_EQ(changedRange(changed), QLatin1String(c.changed)) << c.name;
+        EXPECT_LE(changed.count(), 1) << c.name;
+        EXPECT_EQ(counted.count(), before == filter.rowCount() ? 0 : 1) << c.name;
+        // The id look-up answers for the new rows only.
+        for (int row = 0; row < filter.rowCount(); ++row)
+            EXPECT_EQ(filter.rowOfId(c.ids[row]), row) << c.name;
+        EXPECT_EQ(filter.rowOfId(QStringLiteral("9")), -1) << c.name;
+    }
+    EXPECT_EQ(resets.count(), 0);
+
+    // Source changes reach the replaced rows, unsorted ones too.
+    filter.replaceRows({9, 2, 5});
+    changed.clear();
+    runTask(settings.toggleVodFavourite(QStringLiteral("5")));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changes(changed)[0].top, 2);
+    EXPECT_EQ(changes(changed)[0].bottom, 2);
+}
+
 } // namespace

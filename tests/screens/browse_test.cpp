@@ -11,6 +11,7 @@
 #include "core/localisation.h"
 #include "components/dialog_host.h"
 #include "components/page_navigator.h"
+#include "components/poster_grid_state.h"
 #include "components/toast_host.h"
 #include "core/watch_history_store.h"
 #include "screens/browse/browse_rows.h"
@@ -28,6 +29,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -762,6 +764,180 @@ TEST(BrowsePage, LargeCatalogueOpensWithLazyDelegates)
             total += r.section.count;
     }
     EXPECT_EQ(total, 150000);
+}
+
+namespace {
+
+// The cards a poster grid has built and shows, by row.
+QMap<int, QQuickItem *> cardsOf(QQuickItem *gridView)
+{
+    QMap<int, QQuickItem *> out;
+    for (QQuickItem *child : gridView->property("contentItem").value<QQuickItem *>()->childItems()) {
+        if (child->isVisible() && child->property("titleText").isValid())
+            out.insert(child->property("index").toInt(), child);
+    }
+    return out;
+}
+
+QStringList titlesOf(const QMap<int, QQuickItem *> &cards)
+{
+    QStringList out;
+    for (QQuickItem *card : cards)
+        out << card->property("titleText").toString();
+    return out;
+}
+
+QStringList movieNames(int first, int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << QStringLiteral("movie %1").arg(first + i);
+    return out;
+}
+
+// The scroll offset from the top of a list or grid, margins aside.
+double scrolledBy(QQuickItem *view)
+{
+    return view->property("contentY").toDouble() + view->property("topMargin").toDouble()
+        - view->property("originY").toDouble();
+}
+
+} // namespace
+
+// Another entry binds its items to the cards the grid has, and the grid shows
+// it from its top at once (not a frame later), whatever the lengths of the
+// two lists.
+TEST(BrowsePage, AnotherEntryRebindsTheShownDelegatesFromTheTop)
+{
+    Fixture f;
+    f.controller->setVodCategories(cats({{"a", "Long"}, {"b", "Short"}, {"c", "Other"}}));
+    QList<StreamItem> movies;
+    const struct {
+        int first, count;
+        const char *category;
+    } parts[] = {{100, 40, "a"}, {200, 6, "b"}, {300, 9, "c"}};
+    for (const auto &part : parts) {
+        for (int i = 0; i < part.count; ++i)
+            movies << vod("movie", QString::number(part.first + i), part.category);
+    }
+    f.controller->setVodItems(StreamItemList(movies));
+    ScreenView v;
+    ASSERT_TRUE(v.loadPage(kBrowsePage, {{"controller", QVariant::fromValue(f.controller.get())},
+                                         {"sectionKind", "movie"}}));
+    BrowseScreenModel *m = modelOf(v.topPage());
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->categoryId(), QStringLiteral("a"));
+    QQuickItem *grid = v.find("posterGridView");
+    ASSERT_TRUE(grid);
+    // The grid's own jump to its selected card, after its first frame, is
+    // over before the user scrolls.
+    auto *gridState = grid->parentItem()->findChild<PosterGridState *>();
+    ASSERT_TRUE(gridState);
+    QSignalSpy jumped(gridState, &PosterGridState::scrollChecked);
+    ASSERT_TRUE(v.waitUntil([&] { return jumped.count() > 0; }, 30000));
+
+    // Scrolled down the long entry, then another one.
+    grid->setProperty("contentY", grid->property("contentY").toDouble() + 1200);
+    ASSERT_TRUE(v.waitForFrame());
+    ASSERT_GT(scrolledBy(grid), 0);
+    m->selectCategory(Category{"b", "Short"});
+    EXPECT_NEAR(scrolledBy(grid), 0, 0.01);
+    ASSERT_TRUE(v.waitForFrame());
+    EXPECT_EQ(titlesOf(cardsOf(grid)), movieNames(200, 6));
+
+    // From the top, a longer entry and a shorter one again: the cards of the
+    // rows both have are the same cards, showing the new items.
+    const QMap<int, QQuickItem *> before = cardsOf(grid);
+    m->selectCategory(Category{"c", "Other"});
+    ASSERT_TRUE(v.waitForFrame());
+    const QMap<int, QQuickItem *> longer = cardsOf(grid);
+    EXPECT_EQ(titlesOf(longer), movieNames(300, 9));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(longer.value(it.key()), it.value()) << "row " << it.key();
+    m->selectCategory(Category{"b", "Short"});
+    ASSERT_TRUE(v.waitForFrame());
+    EXPECT_EQ(titlesOf(cardsOf(grid)), movieNames(200, 6));
+    EXPECT_EQ(cardsOf(grid), before);
+    EXPECT_NEAR(scrolledBy(grid), 0, 0.01);
+
+    // So does the channel list.
+    f.controller->setLiveCategories(cats({{"10", "Sport"}, {"20", "News"}}));
+    QList<StreamItem> channels;
+    for (int i = 0; i < 60; ++i)
+        channels << live(QString::number(i), i < 50 ? "10" : "20");
+    f.controller->setLiveItems(StreamItemList(channels));
+    ScreenView lv;
+    ASSERT_TRUE(lv.loadPage(kBrowsePage, {{"controller", QVariant::fromValue(f.controller.get())},
+                                          {"sectionKind", "live"}}));
+    m = modelOf(lv.topPage());
+    ASSERT_TRUE(m);
+    m->selectCategory(Category{"10", "Sport"});
+    QQuickItem *list = lv.find("rowList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(lv.waitForFrame());
+    list->setProperty("contentY", 900);
+    ASSERT_TRUE(lv.waitForFrame());
+    ASSERT_GT(scrolledBy(list), 0);
+    m->selectCategory(Category{"20", "News"});
+    EXPECT_NEAR(scrolledBy(list), 0, 0.01);
+    ASSERT_TRUE(lv.waitForFrame());
+    QQuickItem *first = lv.find("row_0");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->property("name").toString(), QStringLiteral("Channel 50"));
+}
+
+// A rebound row or card asks again for what depends on more than its roles:
+// a channel's badge (its number when it has no quality word) and a series'
+// episode tag, which only the continue-watching entry shows, for the same
+// series in the same first card.
+TEST(BrowsePage, ReboundRowsAndCardsAskAgainForTheirBadgeAndTag)
+{
+    Fixture f;
+    f.controller->setLiveCategories(cats({{"10", "Sport"}, {"20", "News"}}));
+    f.controller->setLiveItems(StreamItemList({live("1", "10", "Sport HD"), live("2", "20", "News", "7")}));
+    f.controller->setSeriesCategories(cats({{"s1", "Crime"}}));
+    f.controller->setSeriesItems(StreamItemList({vod("series", "502", "s1"), vod("series", "501", "s1")}));
+    f.resume("9001", "502", 2, 5);
+
+    {
+        ScreenView v;
+        ASSERT_TRUE(v.loadPage(kBrowsePage, {{"controller", QVariant::fromValue(f.controller.get())},
+                                             {"sectionKind", "live"}}));
+        BrowseScreenModel *m = modelOf(v.topPage());
+        ASSERT_TRUE(m);
+        m->selectCategory(Category{"10", "Sport"});
+        const auto badge = [&] {
+            QQuickItem *row = v.find("row_0");
+            QQuickItem *text = row ? row->findChild<QQuickItem *>(QStringLiteral("rowBadge")) : nullptr;
+            return text ? text->property("text").toString() : QStringLiteral("(no row)");
+        };
+        ASSERT_TRUE(v.waitForFrame());
+        EXPECT_EQ(badge(), QStringLiteral("HD"));
+        m->selectCategory(Category{"20", "News"});
+        ASSERT_TRUE(v.waitForFrame());
+        EXPECT_EQ(badge(), QStringLiteral("7"));
+    }
+    {
+        ScreenView v;
+        ASSERT_TRUE(v.loadPage(kBrowsePage, {{"controller", QVariant::fromValue(f.controller.get())},
+                                             {"sectionKind", "series"}}));
+        BrowseScreenModel *m = modelOf(v.topPage());
+        ASSERT_TRUE(m);
+        QQuickItem *grid = v.find("posterGridView");
+        ASSERT_TRUE(grid);
+        const auto firstTag = [&] {
+            const QMap<int, QQuickItem *> cards = cardsOf(grid);
+            return cards.contains(0) ? cards[0]->property("tag").toString() : QStringLiteral("(no card)");
+        };
+        const struct {
+            const char *id, *name, *tag;
+        } steps[] = {{"__continue__", "Continue", "S2 E5"}, {"s1", "Crime", ""}, {"__continue__", "Continue", "S2 E5"}};
+        for (const auto &step : steps) {
+            m->selectCategory(Category{step.id, step.name});
+            ASSERT_TRUE(v.waitForFrame());
+            EXPECT_EQ(firstTag(), QLatin1String(step.tag)) << step.id;
+        }
+    }
 }
 
 TEST(BrowsePage, GuideButtonOpensTheSelectedChannelsGuide)
