@@ -13,10 +13,13 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
 
 namespace {
+const QUrl rootSource{QStringLiteral("qrc:/Tarvelion/app/RootApp.qml")};
+
 void addAppFont(const char *file)
 {
     QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/") + QLatin1String(file));
@@ -75,6 +78,12 @@ RootAppState::~RootAppState()
     m_controller->dispose();
 }
 
+QQmlComponent *compileRootAhead(QQmlEngine *engine)
+{
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    return new QQmlComponent(engine, rootSource, QQmlComponent::Asynchronous);
+}
+
 void RootAppState::attach(QQuickView *view)
 {
     installSplashFont();
@@ -85,7 +94,7 @@ void RootAppState::attach(QQuickView *view)
     view->setColor(QColor::fromRgba(ThemeScope::forEngine(m_engine)->palette().background));
     view->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(m_controller)},
                                 {QStringLiteral("rootState"), QVariant::fromValue(this)}});
-    view->setSource(QUrl(QStringLiteral("qrc:/Tarvelion/app/RootApp.qml")));
+    view->setSource(rootSource);
 }
 
 void RootAppState::start()
