@@ -111,7 +111,7 @@ void finishAfterFirstFrame(QQuickView *view, RootAppState *state)
         // Before the first load, so no stage screen loads without them.
         installAppFonts();
         if (view)
-            (new GamepadInput(view, state))->start();
+            (new GamepadInput(view, state))->startInBackground();
         state->start();
     };
     // Emitted on the render thread, so queued to the event loop.
