@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "playback/desktop_window.h"
 
+#include <QDirIterator>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -100,6 +101,16 @@ void RootAppState::attach(QQuickView *view)
 void RootAppState::start()
 {
     m_controller->reload();
+    // The home is built when the first load ends, and its body and layouts
+    // are loaded by address then: they compile on the engine's loader thread
+    // while the load waits on the network instead.
+    if (!m_engine)
+        return;
+    QDirIterator home(QStringLiteral(":/Tarvelion/screens/home"), {QStringLiteral("*.qml")}, QDir::Files);
+    while (home.hasNext()) {
+        const QString file = home.next();
+        new QQmlComponent(m_engine, QUrl(QStringLiteral("qrc") + file), QQmlComponent::Asynchronous, this);
+    }
 }
 
 void RootAppState::onControllerChanged()
