@@ -10,13 +10,17 @@
 #include "app/startup.h"
 #include "playback/desktop_window.h"
 
+#include <QDirIterator>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
 
 namespace {
+const QUrl rootSource{QStringLiteral("qrc:/Tarvelion/app/RootApp.qml")};
+
 void addAppFont(const char *file)
 {
     QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/") + QLatin1String(file));
@@ -75,6 +79,12 @@ RootAppState::~RootAppState()
     m_controller->dispose();
 }
 
+QQmlComponent *compileRootAhead(QQmlEngine *engine)
+{
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    return new QQmlComponent(engine, rootSource, QQmlComponent::Asynchronous);
+}
+
 void RootAppState::attach(QQuickView *view)
 {
     installSplashFont();
@@ -85,12 +95,22 @@ void RootAppState::attach(QQuickView *view)
     view->setColor(QColor::fromRgba(ThemeScope::forEngine(m_engine)->palette().background));
     view->setInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(m_controller)},
                                 {QStringLiteral("rootState"), QVariant::fromValue(this)}});
-    view->setSource(QUrl(QStringLiteral("qrc:/Tarvelion/app/RootApp.qml")));
+    view->setSource(rootSource);
 }
 
 void RootAppState::start()
 {
     m_controller->reload();
+    // The home is built when the first load ends, and its body and layouts
+    // are loaded by address then: they compile on the engine's loader thread
+    // while the load waits on the network instead.
+    if (!m_engine)
+        return;
+    QDirIterator home(QStringLiteral(":/Tarvelion/screens/home"), {QStringLiteral("*.qml")}, QDir::Files);
+    while (home.hasNext()) {
+        const QString file = home.next();
+        new QQmlComponent(m_engine, QUrl(QStringLiteral("qrc") + file), QQmlComponent::Asynchronous, this);
+    }
 }
 
 void RootAppState::onControllerChanged()

@@ -14,7 +14,10 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QTimer>
@@ -108,7 +111,7 @@ void finishAfterFirstFrame(QQuickView *view, RootAppState *state)
         // Before the first load, so no stage screen loads without them.
         installAppFonts();
         if (view)
-            (new GamepadInput(view, state))->start();
+            (new GamepadInput(view, state))->startInBackground();
         state->start();
     };
     // Emitted on the render thread, so queued to the event loop.
@@ -119,6 +122,12 @@ void finishAfterFirstFrame(QQuickView *view, RootAppState *state)
 
 QCoro::Task<int> appMain(AppHost *host, StartupSteps steps)
 {
+    // The media library and the root view's types load beside the origin
+    // selection, each on a thread of its own; the steps below still take
+    // them in their order.
+    QFuture<void> mediaLoad = steps.preloadMediaPlayer ? steps.preloadMediaPlayer() : QFuture<void>();
+    const std::unique_ptr<QQmlComponent> rootTypes(compileRootAhead(host->view->engine()));
+
     try {
         if (steps.selectOrigin)
             co_await steps.selectOrigin();
@@ -131,6 +140,8 @@ QCoro::Task<int> appMain(AppHost *host, StartupSteps steps)
     installErrorHooks(host);
 
     if (steps.initMediaPlayer) {
+        if (mediaLoad.isValid())
+            co_await mediaLoad;
         QString why;
         if (!steps.initMediaPlayer(&why)) {
             logFatal(QStringLiteral("startup"), QStringLiteral("the media library cannot be loaded: ") + why);
@@ -142,6 +153,10 @@ QCoro::Task<int> appMain(AppHost *host, StartupSteps steps)
 
     try {
         QQuickView *view = host->view;
+        // Waited for here, so the root's types are not compiled a second time
+        // on the GUI thread.
+        if (rootTypes->isLoading())
+            co_await qCoro(rootTypes.get(), &QQmlComponent::statusChanged);
         QObject::connect(view->engine(), &QQmlEngine::warnings, view, &reportQmlWarnings);
         auto *state = new RootAppState(view);
         state->attach(view);

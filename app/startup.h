@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QQmlError>
 #include <QString>
@@ -11,12 +12,19 @@
 #include "core/guarded_task.h"
 
 struct AppHost;
+class QQmlComponent;
+class QQmlEngine;
 
 // The start-up steps that other subsystems provide. Each is optional; an
 // absent step is skipped.
 struct StartupSteps {
     // Chooses the backend origin (the stored one first, then a probe of each).
     std::function<QCoro::Task<void>()> selectOrigin;
+    // Starts loading the media library on a worker thread as the sequence
+    // begins, so the load runs while the origin is chosen and the root view
+    // compiles; the sequence awaits it before `initMediaPlayer`, which then
+    // only reads its result.
+    std::function<QFuture<void>()> preloadMediaPlayer;
     // Loads the media library once per process; false with a reason when it
     // cannot be loaded, which ends the start-up.
     std::function<bool(QString *error)> initMediaPlayer;
@@ -26,6 +34,10 @@ struct StartupSteps {
 
 // The steps wired to the real subsystems.
 StartupSteps productionStartupSteps();
+
+// Starts compiling the root view's types on the engine's loader thread, so
+// that RootAppState::attach finds them ready. The caller owns the component.
+QQmlComponent *compileRootAhead(QQmlEngine *engine);
 
 // The entry sequence: origin, error hooks, media library, caches, then the
 // root app in the host's view. Answers 0 once the root runs; a failed step is

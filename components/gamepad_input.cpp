@@ -3,6 +3,8 @@
 #include "core/app_log.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -34,8 +36,39 @@ GamepadInput::GamepadInput(QWindow *window, QObject *parent) : QObject(parent), 
     connect(&m_poll, &QTimer::timeout, this, &GamepadInput::poll);
 }
 
+namespace {
+// Opens the game-controller subsystem; the error on failure, else empty.
+QString openGameControllers()
+{
+    // SDL has no window of its own here: it must report buttons regardless.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // SDL would otherwise turn SIGINT and SIGTERM into a quit event of its
+    // own, which nothing here reads: Ctrl+C and SIGTERM would no longer end
+    // the app. The app handles both itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        const QString error = QString::fromUtf8(SDL_GetError());
+        return error.isEmpty() ? QStringLiteral("unknown error") : error;
+    }
+    return QString();
+}
+
+void reportUnavailable(const QString &error)
+{
+    AppLog::instance().warn(QStringLiteral("framework"), QStringLiteral("gamepad input unavailable: ") + error);
+}
+} // namespace
+
 GamepadInput::~GamepadInput()
 {
+    // An opening in the background may still be under way (or its answer
+    // not yet heard here): it ends first, and what it opened is closed.
+    if (m_opening.isValid()) {
+        m_poll.stop();
+        if (m_opening.result().isEmpty())
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        return;
+    }
     if (m_running) {
         m_poll.stop();
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -46,20 +79,40 @@ bool GamepadInput::start()
 {
     if (m_running)
         return true;
-    // SDL has no window of its own here: it must report buttons regardless.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    // SDL would otherwise turn SIGINT and SIGTERM into a quit event of its
-    // own, which nothing here reads: Ctrl+C and SIGTERM would no longer end
-    // the app. The app handles both itself.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        AppLog::instance().warn(QStringLiteral("framework"),
-                                QStringLiteral("gamepad input unavailable: ") + QString::fromUtf8(SDL_GetError()));
+    if (m_opening.isValid())
+        return false;
+    const QString error = openGameControllers();
+    if (!error.isEmpty()) {
+        reportUnavailable(error);
         return false;
     }
+    beginPolling();
+    return true;
+}
+
+void GamepadInput::startInBackground()
+{
+    if (m_running || m_opening.isValid())
+        return;
+    m_opening = QtConcurrent::run(openGameControllers);
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QString error = m_opening.result();
+        if (!error.isEmpty()) {
+            reportUnavailable(error);
+            return;
+        }
+        beginPolling();
+    });
+    watcher->setFuture(m_opening);
+}
+
+void GamepadInput::beginPolling()
+{
     m_running = true;
     m_poll.start();
-    return true;
+    emit running();
 }
 
 void GamepadInput::deliverButton(int sdlButton, bool pressed)

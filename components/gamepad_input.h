@@ -4,6 +4,7 @@
 // the rest of the UI already understands: A activates (Select), B goes back
 // (Escape), the D-pad moves the focus (arrow keys).
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -27,6 +28,10 @@ public:
     // Opens the game-controller subsystem and starts polling; false (with a
     // diagnostic line) when SDL cannot start it. The app works without it.
     bool start();
+    // As start, but SDL opens the subsystem on a worker thread (it may ask
+    // the desktop's session bus, or start one, first); the polling starts
+    // here once it is open, and `running` is emitted then.
+    void startInBackground();
     bool isRunning() const { return m_running; }
     // The current polling interval (gamepadPollMs of the open controllers).
     int pollMs() const { return m_poll.interval(); }
@@ -34,11 +39,17 @@ public:
     // Delivers the key of `sdlButton` to the window as a press or release.
     void deliverButton(int sdlButton, bool pressed);
 
+signals:
+    void running();
+
 private:
     void poll();
+    void beginPolling();
 
     QPointer<QWindow> m_window;
     QTimer m_poll;
     int m_openControllers = 0;
     bool m_running = false;
+    // The background opening while it runs: an empty error when it opened.
+    QFuture<QString> m_opening;
 };

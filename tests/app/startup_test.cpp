@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPromise>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -62,6 +63,56 @@ TEST(Startup, FailedStepsEndTheStartWithAnExitCode)
         EXPECT_FALSE(trimmed) << c.name;
         EXPECT_EQ(mediaAsked, !c.originFails) << c.name;
         EXPECT_NE(console.find("[Tarvelion][FATAL] [startup]"), std::string::npos) << c.name;
+    }
+    setCrashLogPathForTesting({});
+}
+
+// The media library starts loading before the origin is chosen, and its step
+// reads the result only once that load has ended, also when the load ends
+// after the origin (a slow disk) or fails; a failed load still ends the start
+// with its code and no window.
+TEST(Startup, MediaLibraryLoadsBesideTheOriginAndIsAwaited)
+{
+    QTemporaryDir dir;
+    setCrashLogPathForTesting(dir.path() + QStringLiteral("/crash.log"));
+    for (const bool endsBeforeOrigin : {true, false}) {
+        QQuickView view;
+        AppHost host;
+        host.view = &view;
+        bool shown = false, preloaded = false, startedBeforeOrigin = false, askedAfterLoad = false;
+        int asked = 0;
+        host.rootReady = [&] { shown = true; };
+        QPromise<void> load;
+        load.start();
+        StartupSteps steps;
+        steps.preloadMediaPlayer = [&] {
+            preloaded = true;
+            if (endsBeforeOrigin)
+                load.finish();
+            return load.future();
+        };
+        steps.selectOrigin = [&]() -> QCoro::Task<void> {
+            startedBeforeOrigin = preloaded;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            // The load ends only once the loop has turned after the origin.
+            if (!endsBeforeOrigin)
+                QTimer::singleShot(0, [&load] { load.finish(); });
+        };
+        steps.initMediaPlayer = [&](QString *why) {
+            ++asked;
+            askedAfterLoad = load.future().isFinished();
+            *why = QStringLiteral("libmpv.so.2: cannot open shared object file");
+            return false;
+        };
+        testing::internal::CaptureStdout();
+        const int code = runTask(appMain(&host, steps));
+        testing::internal::GetCapturedStdout();
+        uninstallErrorHooksForTesting();
+        EXPECT_EQ(code, 4) << endsBeforeOrigin;
+        EXPECT_TRUE(startedBeforeOrigin) << endsBeforeOrigin;
+        EXPECT_EQ(asked, 1) << endsBeforeOrigin;
+        EXPECT_TRUE(askedAfterLoad) << endsBeforeOrigin;
+        EXPECT_FALSE(shown) << endsBeforeOrigin;
     }
     setCrashLogPathForTesting({});
 }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -58,20 +59,33 @@ public:
 
 } // namespace
 
+// Opened here or, as the app opens it, on a worker thread.
 TEST(GamepadInput, LeavesTheTerminationSignalsToTheApp)
 {
-    for (int sig : {SIGINT, SIGTERM})
-        std::signal(sig, SIG_DFL);
-    QWindow window;
-    GamepadInput gamepad(&window);
-    if (!gamepad.start())
-        GTEST_SKIP() << "SDL's game-controller subsystem does not start here";
-    for (int sig : {SIGINT, SIGTERM}) {
-        struct sigaction now {};
-        sigaction(sig, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig;
+    for (const bool background : {false, true}) {
+        for (int sig : {SIGINT, SIGTERM})
+            std::signal(sig, SIG_DFL);
+        QWindow window;
+        GamepadInput gamepad(&window);
+        if (!background) {
+            if (!gamepad.start())
+                GTEST_SKIP() << "SDL's game-controller subsystem does not start here";
+        } else {
+            QSignalSpy running(&gamepad, &GamepadInput::running);
+            gamepad.startInBackground();
+            // It started above, so it starts here too; the bound is only generous.
+            ASSERT_TRUE(running.wait(60000));
+            EXPECT_TRUE(gamepad.isRunning());
+            EXPECT_EQ(gamepad.pollMs(), gamepadPollMs(0));
+        }
+        for (int sig : {SIGINT, SIGTERM}) {
+            struct sigaction now {};
+            sigaction(sig, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig << (background ? " (background)" : "");
+        }
     }
 }
+
 
 TEST(AppSignals, TheStartedAppEndsCleanlyOnSigintAndSigterm)
 {
