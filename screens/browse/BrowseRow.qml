@@ -26,6 +26,11 @@ FocusableCard {
     onTapped: row.browse.activateItem(row.index)
     onLongPressed: row.browse.longPressItem(row.index)
 
+    Connections {
+        target: row.playingHere && !row.browse.isRadio && row.browse.controller ? row.browse.controller.videoOutput : null
+        function onFrameReady() { equalizer.advance() }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: row.highlighted ? row.accentFill : FixedColours.withOpacity(FixedColours.black, 0)
@@ -67,10 +72,14 @@ FocusableCard {
                 color: row.highlighted ? FixedColours.black : FixedColours.amber
             }
             EqualizerBars {
+                id: equalizer
                 objectName: "rowEqualizer"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.playingHere
                 playing: row.playingHere
+                // A live channel plays in the preview beside the list: its
+                // frames pace the bars (a radio station has no picture).
+                paced: !row.browse.isRadio
                 // Its own width: five bars of 6 px with 2 px on either side.
                 height: 22
                 count: 5

@@ -160,6 +160,56 @@ TEST(EqualizerBars, StillWhenNotPlayingAndStopsWhenHidden)
         EXPECT_NEAR(bar->height(), 0.18 * 50, 1e-6);
 }
 
+// Paced bars take their steps from a video's frames: while the steps come
+// they run no animation of their own (which would ask the window for a frame
+// at every refresh); when the steps stop they move on their own again. Bars
+// that are not paced, or not playing, ignore the steps.
+TEST(EqualizerBars, PacedBarsStepWithTheFramesAndRunOnTheirOwnWhenTheyStop)
+{
+    const struct {
+        const char *name;
+        bool paced;
+        bool playing;
+        bool stepsTaken;
+    } cases[] = {
+        {"paced and playing", true, true, true},
+        {"not paced", false, true, false},
+        {"paced, not playing", true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickView v(R"(
+            import QtQuick
+            import Tarvelion
+            Item { EqualizerBars { objectName: "eq"; width: 120; height: 50; count: 9 } })");
+        ASSERT_TRUE(v.root) << qPrintable(v.error);
+        QQuickItem *eq = v.item("eq");
+        ASSERT_TRUE(eq);
+        eq->setProperty("paced", c.paced);
+        eq->setProperty("playing", c.playing);
+        // No step has come yet: playing bars move on their own.
+        EXPECT_EQ(eq->property("ownFrames").toBool(), c.playing);
+
+        eq->setProperty("phase", -1.0);
+        QMetaObject::invokeMethod(eq, "advance");
+        EXPECT_EQ(eq->property("stepping").toBool(), c.stepsTaken);
+        if (!c.stepsTaken) {
+            EXPECT_EQ(eq->property("ownFrames").toBool(), c.playing);
+            continue;
+        }
+        EXPECT_FALSE(eq->property("ownFrames").toBool());
+        EXPECT_TRUE(eq->property("animating").toBool());
+        const double phase = eq->property("phase").toDouble();
+        EXPECT_GE(phase, 0.0) << "the step set the phase";
+        EXPECT_LT(phase, 1.0);
+
+        // The steps stop: the bars' own motion takes over.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return eq->property("ownFrames").toBool(); }, 10000));
+        EXPECT_FALSE(eq->property("stepping").toBool());
+        EXPECT_TRUE(eq->property("animating").toBool());
+    }
+}
+
 TEST(SpectrumWave, StillStates)
 {
     const QSizeF size(490, 96);

@@ -170,6 +170,11 @@ TEST(BrowsePreviewRender, LivePreviewDrawsInItsSlotThenFillsThePage)
     // The picture lies over the slot, not beyond it (a pixel of slack for
     // the scaled edge).
     EXPECT_EQ(clipPixelsOutside(playing, slot.adjusted(-1, -1, 1, 1)), 0);
+    // The playing row's bars step with the picture's frames rather than
+    // asking the window for frames of their own.
+    QQuickItem *bars = row->findChild<QQuickItem *>(QStringLiteral("rowEqualizer"));
+    ASSERT_TRUE(bars);
+    EXPECT_TRUE(v.waitUntil([&] { return bars->property("stepping").toBool(); }, 20000));
 
     // Activated again: the preview fills the page, the same picture.
     row->forceActiveFocus();
