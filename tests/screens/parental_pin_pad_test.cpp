@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,20 @@ public:
     {
         for (const char *p = figures; *p; ++p)
             key(Qt::Key(Qt::Key_0 + (*p - '0')));
+    }
+    // Delivers the figures one after another with no event processed in
+    // between (QTest's key clicks run the event loop after each key, and on
+    // a busy machine a frame, and the check it starts, can come between two).
+    void typeAtOnce(const char *figures)
+    {
+        for (const char *p = figures; *p; ++p) {
+            const auto k = Qt::Key(Qt::Key_0 + (*p - '0'));
+            const QString text = QString(QLatin1Char(*p));
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+            QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(&view, &press);
+            QCoreApplication::sendEvent(&view, &release);
+        }
     }
     void focus(const QString &name)
     {
@@ -296,7 +311,7 @@ TEST(PinPadView, WrongEntryShakesEmptiesAndShowsTheError)
     double widest = 0;
     QObject::connect(panel, &QQuickItem::xChanged, panel, [&] { widest = std::max(widest, std::abs(panel->x())); });
 
-    w.type("98765"); // the fifth numeral arrives before the check and is ignored
+    w.typeAtOnce("98765"); // the fifth numeral arrives before the check and is ignored
     QTRY_COMPARE(rec.seen->size(), 1);
     EXPECT_EQ(rec.seen->first(), QStringLiteral("9876"));
     QQuickItem *error = w.item(QStringLiteral("pinError"));
