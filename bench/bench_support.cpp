@@ -15,6 +15,16 @@
 
 namespace bench {
 
+QString takeOption(QStringList &args, const QString &name, const QString &fallback)
+{
+    const int at = args.indexOf(name);
+    if (at < 0 || at + 1 >= args.size())
+        return fallback;
+    const QString value = args[at + 1];
+    args.remove(at, 2);
+    return value;
+}
+
 QString loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));

@@ -9,9 +9,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 namespace bench {
+
+// Takes "NAME VALUE" out of `args` and returns VALUE; `fallback` when NAME
+// is not there or has no value after it.
+QString takeOption(QStringList &args, const QString &name, const QString &fallback = {});
 
 // The 1, 5 and 15 minute load averages, as /proc/loadavg gives them.
 QString loadAverage();

@@ -124,12 +124,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool onGuiThread = args.removeAll(QStringLiteral("--on-gui-thread")) > 0;
-    QString backendPath = QCoreApplication::applicationDirPath() + QStringLiteral("/demo_backend");
-    const int pathAt = args.indexOf(QStringLiteral("--demo-backend"));
-    if (pathAt >= 0 && pathAt + 1 < args.size()) {
-        backendPath = args[pathAt + 1];
-        args.remove(pathAt, 2);
-    }
+    const QString backendPath = bench::takeOption(args, QStringLiteral("--demo-backend"),
+                                                  QCoreApplication::applicationDirPath() + QStringLiteral("/demo_backend"));
     QStringList counts = {QStringLiteral("50000"), QStringLiteral("150000"), QStringLiteral("20000")};
     if (args.size() >= 3)
         counts = args.mid(0, 3);

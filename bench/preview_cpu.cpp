@@ -212,19 +212,10 @@ int main(int argc, char **argv)
     if (args.value(0) == QLatin1String("--plain"))
         return runPlainPlayer(args.value(1));
 
-    QString shots;
-    const int shotsAt = args.indexOf(QStringLiteral("--shots"));
-    if (shotsAt >= 0 && shotsAt + 1 < args.size()) {
-        shots = args[shotsAt + 1];
-        args.remove(shotsAt, 2);
+    const QString shots = bench::takeOption(args, QStringLiteral("--shots"));
+    if (!shots.isEmpty())
         QDir().mkpath(shots);
-    }
-    QString before;
-    const int beforeAt = args.indexOf(QStringLiteral("--before"));
-    if (beforeAt >= 0 && beforeAt + 1 < args.size()) {
-        before = args[beforeAt + 1];
-        args.remove(beforeAt, 2);
-    }
+    const QString before = bench::takeOption(args, QStringLiteral("--before"));
     const int seconds = args.isEmpty() ? 20 : std::max(1, args[0].toInt());
     const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../tarvelion");
     for (const QString &path : QStringList{exe, before}) {

@@ -23,6 +23,8 @@
 // first frame is reported), which a busy machine distorts far less than the
 // wall time. Needs a display:
 // when DISPLAY is unset it starts Xvfb, which picks a free display itself.
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,44 +54,6 @@ void printRow(const char *name, const std::vector<double> &v)
     std::printf("%-32s median %7.1f ms   min %7.1f ms   max %7.1f ms\n", name, median(v),
                 *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
 }
-
-// An X server on a display it chooses itself (-displayfd), so that several
-// runs, or a run beside the tests' own servers, never collide.
-class XServer {
-public:
-    bool start()
-    {
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                 QStringLiteral("-screen"), QStringLiteral("0"),
-                                                 QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(5000))
-            return false;
-        // Xvfb writes the display number once it accepts clients.
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 10000 && !m_server.canReadLine()) {
-            if (!m_server.waitForReadyRead(100) && m_server.state() == QProcess::NotRunning)
-                return false;
-        }
-        const QByteArray number = m_server.readLine().trimmed();
-        if (number.isEmpty())
-            return false;
-        display = QStringLiteral(":") + QString::fromLatin1(number);
-        return true;
-    }
-    ~XServer()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            m_server.waitForFinished(3000);
-        }
-    }
-    QString display;
-
-private:
-    QProcess m_server;
-};
 
 struct Sample {
     double wall = -1;   // process start to the first-frame line
@@ -310,7 +274,7 @@ int main(int argc, char **argv)
             options << QString::fromLocal8Bit(argv[i]);
         const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../tarvelion");
         const QString floorExe = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_floor");
-        XServer xvfb;
+        bench::XServer xvfb;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (env.value(QStringLiteral("DISPLAY")).isEmpty()) {
             if (!xvfb.start()) {
@@ -335,7 +299,7 @@ int main(int argc, char **argv)
         }
     }
 
-    XServer xvfb;
+    bench::XServer xvfb;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (env.value(QStringLiteral("DISPLAY")).isEmpty()) {
         if (!xvfb.start()) {

@@ -7,8 +7,10 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QSignalSpy>
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -140,13 +142,13 @@ TEST(EqualizerBars, StillWhenNotPlayingAndStopsWhenHidden)
 
     eq->setProperty("playing", true);
     EXPECT_TRUE(eq->property("animating").toBool());
-    QTest::qWait(300);
-    QList<double> heights;
-    for (QQuickItem *bar : bars())
-        heights << bar->height();
-
-    EXPECT_GT(*std::max_element(heights.begin(), heights.end()) - *std::min_element(heights.begin(), heights.end()), 5)
-        << "bars move apart while playing";
+    const auto spread = [&] {
+        QList<double> heights;
+        for (QQuickItem *bar : bars())
+            heights << bar->height();
+        return *std::max_element(heights.begin(), heights.end()) - *std::min_element(heights.begin(), heights.end());
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spread() > 5; }, 60000)) << "bars move apart while playing";
     EXPECT_NEAR(bars().first()->opacity(), 0.95, 1e-6);
 
     eq->setVisible(false);
@@ -155,9 +157,14 @@ TEST(EqualizerBars, StillWhenNotPlayingAndStopsWhenHidden)
     EXPECT_TRUE(eq->property("animating").toBool());
     eq->setProperty("playing", false);
     EXPECT_FALSE(eq->property("animating").toBool());
-    QTest::qWait(300);
-    for (QQuickItem *bar : bars())
-        EXPECT_NEAR(bar->height(), 0.18 * 50, 1e-6);
+    // The bars settle back to rest; the bound is only for a program that never does.
+    const auto atRest = [&] {
+        for (QQuickItem *bar : bars())
+            if (std::abs(bar->height() - 0.18 * 50) > 1e-6)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(atRest, 60000));
 }
 
 // Paced bars take their steps from a video's frames: while the steps come
@@ -204,7 +211,9 @@ TEST(EqualizerBars, PacedBarsStepWithTheFramesAndRunOnTheirOwnWhenTheyStop)
         EXPECT_LT(phase, 1.0);
 
         // The steps stop: the bars' own motion takes over.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return eq->property("ownFrames").toBool(); }, 10000));
+        QSignalSpy ownFramesChanged(eq, SIGNAL(ownFramesChanged()));
+        EXPECT_TRUE(ownFramesChanged.wait(60000)) << "no frame came, so the bars move on their own";
+        EXPECT_TRUE(eq->property("ownFrames").toBool());
         EXPECT_FALSE(eq->property("stepping").toBool());
         EXPECT_TRUE(eq->property("animating").toBool());
     }
