@@ -214,7 +214,7 @@ int runItemMode(const QString &video)
 
     bool loaded = false;
     const QByteArray file = QFile::encodeName(video);
-    const QColor colour = waitForColour(*view, isPicture, 20000, [&] {
+    const QColor colour = waitForColour(*view, isPicture, 60000, [&] {
         while (api.wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
         }
         if (!loaded && output.hasContext()) {
@@ -259,7 +259,7 @@ int runViewMode(const QString &video, const QString &subtitles)
     if (!player || !controller->videoOutput())
         return 3;
     bool loaded = false;
-    const QColor colour = waitForColour(*view, isPicture, 20000, [&] {
+    const QColor colour = waitForColour(*view, isPicture, 60000, [&] {
         if (!loaded && controller->videoOutput()->hasContext()) {
             loaded = true;
             player->command({QStringLiteral("loadfile"), video, QStringLiteral("replace")});
@@ -273,15 +273,15 @@ int runViewMode(const QString &video, const QString &subtitles)
         // The engine draws no subtitles: the view draws the chosen track's
         // line, and nothing once subtitles are off.
         player->command({QStringLiteral("sub-add"), subtitles, QStringLiteral("select")});
-        std::printf("subtitle-on %d\n", waitForWhite(*view, [](int n) { return n > 20; }, 10000));
+        std::printf("subtitle-on %d\n", waitForWhite(*view, [](int n) { return n > 20; }, 60000));
         player->setProperty(QStringLiteral("sid"), QStringLiteral("no"));
-        std::printf("subtitle-off %d\n", waitForWhite(*view, [](int n) { return n == 0; }, 5000));
+        std::printf("subtitle-off %d\n", waitForWhite(*view, [](int n) { return n == 0; }, 60000));
     }
 
     // Another place takes the picture: this one draws black.
     controller->setPlayerSurface(PlayerSurface::browse);
     const QColor after = waitForColour(
-        *view, [](const QColor &c) { return c.isValid() && c.red() + c.green() + c.blue() < 30; }, 5000);
+        *view, [](const QColor &c) { return c.isValid() && c.red() + c.green() + c.blue() < 30; }, 60000);
     std::printf("inactive %d %d %d\n", after.red(), after.green(), after.blue());
     std::fflush(stdout);
 

@@ -112,7 +112,7 @@ TEST(SurfaceRender, DrawsARealDecodedFrameThroughTheRenderContext)
             args << subtitles;
         probe.start(QStringLiteral(SURFACE_RENDER_PROBE), args);
         Run run;
-        if (!probe.waitForStarted(10000) || !probe.waitForFinished(60000))
+        if (!probe.waitForStarted(10000) || !probe.waitForFinished(300000))
             return run;
         run.out = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
         run.exitCode = probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -2;

@@ -254,21 +254,27 @@ TEST(EpgGuidePanel, NowCardShowsTheProgrammeOnAirWithItsProgress)
 {
     GuidePage page;
     ASSERT_TRUE(page.ok);
-    // A quarter of the way through.
+    // A quarter of the way through when the guide opens. The expected texts
+    // come from the same programme, so a minute that turns while a busy
+    // machine opens the page cannot tell them apart.
+    const EpgProgramme news = fromNow("News", -15, 45, "Headlines");
     auto shown = showEpgGuide(QStringLiteral("Channel One"), page.context(),
-                              listingOf(QStringLiteral("7"), {fromNow("News", -15, 45, "Headlines"), fromNow("Film", 45, 90)},
+                              listingOf(QStringLiteral("7"), {news, fromNow("Film", 45, 90)},
                                         QDateTime::currentDateTime()));
     ASSERT_TRUE(page.waitOpen());
     ASSERT_TRUE(page.view.waitUntil([&] { return page.view.find("nowProgress") != nullptr; }));
     EXPECT_EQ(page.textOf("nowTitle"), QStringLiteral("News"));
     EXPECT_EQ(page.textOf("nowDescription"), QStringLiteral("Headlines"));
-    const EpgProgramme news = fromNow("News", -15, 45);
     EXPECT_EQ(page.textOf("nowTimeRange"), news.timeRange());
     QQuickItem *strip = page.view.find("nowProgress");
-    EXPECT_NEAR(strip->property("value").toDouble(), 0.25, 0.01);
+    // The progress is taken while the page builds: between a quarter and
+    // where the programme stands now.
+    const double progress = strip->property("value").toDouble();
+    EXPECT_GE(progress, 0.25 - 0.001);
+    EXPECT_LE(progress, news.progressAt(QDateTime::currentDateTime()) + 0.001);
     QQuickItem *bar = findIn(strip, QStringLiteral("bar"));
     ASSERT_TRUE(bar);
-    EXPECT_NEAR(bar->width(), strip->width() * 0.25, 2.0);
+    EXPECT_NEAR(bar->width(), strip->width() * progress, 2.0);
     EXPECT_EQ(strip->height(), 6);
     page.view.key(Qt::Key_Escape);
     runTask(std::move(shown));
