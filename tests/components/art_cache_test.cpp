@@ -519,8 +519,10 @@ TEST_F(ArtCacheTest, SilentHostsGiveUpTheirSlots)
         int overallMs;
         bool cancelSilent;
     } rows[] = {
-        {"no byte within the inactivity time-out", 400, 600000, false},
-        {"not done within the overall time-out", 600000, 800, false},
+        // The good poster's own download runs under the same time-outs: they
+        // are long enough that a busy machine does not stall it past them.
+        {"no byte within the inactivity time-out", 3000, 600000, false},
+        {"not done within the overall time-out", 600000, 5000, false},
         {"nobody waits for them any more", 600000, 600000, true},
     };
     int n = 0;
