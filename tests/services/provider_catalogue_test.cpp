@@ -281,12 +281,19 @@ TEST_F(ProviderCatalogue, AReplyThatIsNotJsonEndsTheLoadBeforeTheNextRequest)
 {
     // Each reply is read as JSON before the next action is asked for, so a
     // broken reply at any step leaves the provider unasked for the rest and
-    // the lists before it handed over, in order.
+    // the lists before it handed over, in order. A long list is read in runs
+    // by several workers, so one broken only in its last run is among them.
+    QByteArray longBroken = "[";
+    for (int i = 0; i < 20000; ++i)
+        longBroken += (i ? "," : "") + QByteArray(R"({"stream_id":)") + QByteArray::number(i)
+            + R"(,"name":"Channel number )" + QByteArray::number(i) + R"(","category_id":"1"})";
+    ASSERT_GT(longBroken.size(), 1 << 20);
+    longBroken += R"(,{"stream_id":}])";
     const FakeReply broken[] = {FakeReply::json("[{\"stream_id\":"), FakeReply::json("{\"a\":1,}"),
-                                FakeReply::text("<html>busy</html>", "application/json")};
+                                FakeReply::text("<html>busy</html>", "application/json"), FakeReply::json(longBroken)};
     for (int step = 0; step < 6; ++step) {
         for (const FakeReply &reply : broken) {
-            SCOPED_TRACE(kActions[step].toStdString() + ": " + reply.body.toStdString());
+            SCOPED_TRACE(kActions[step].toStdString() + ": " + reply.body.left(60).toStdString());
             provider->setActionReply(kActions[step], reply);
             HandOvers out;
             CatalogueSink sink;
