@@ -8,6 +8,16 @@
 // the way they do in use: the app in its event loop, plain libmpv blocked in
 // its event wait; the stream server answers from a thread of its own.
 //
+// A zap leaves a channel that is playing, as a viewer's does: both sides let
+// the first stream play for the same time after its first frame before they
+// switch. Right after the first frame the outcome turned on a race instead:
+// once libmpv has queued the old file's next frame, its video output sleeps
+// until that frame's display time (up to one frame period, 40 ms here), and
+// the new file's video set-up waits for it; a loadfile sent the instant the
+// first frame was reported sometimes came in before that frame was queued and
+// skipped the wait, one sent after any step of its own (the app's header list)
+// never did.
+//
 // Usage: zap [opens per side, default 20]
 
 #include "app/app_controller.h"
@@ -19,6 +29,7 @@
 #include "tests/support/media_server.h"
 
 #include <QCoroSignal>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
@@ -88,6 +99,11 @@ public:
         api.set_option_string(m_h, "ao", "null");
         api.set_option_string(m_h, "idle", "yes");
         api.set_option_string(m_h, "config", "no");
+        // As for the app's player: no scripts, so no script's load hooks run
+        // on either side's loads.
+        for (const char *option : {"load-scripts", "ytdl", "osc", "load-stats-overlay", "load-osd-console",
+                                   "load-auto-profiles"})
+            api.set_option_string(m_h, option, "no");
         api.initialize(m_h);
         for (const auto &[name, value] : playerCreationProperties(cacheDir)) {
             if (isStreamOption(name))
@@ -108,6 +124,12 @@ public:
         t.start();
         api.command_async(m_h, 1, args);
         return waitFor(MPV_EVENT_PLAYBACK_RESTART, t);
+    }
+    // Goes on playing, reading events as they come, until `deadline`.
+    void playUntil(const QDeadlineTimer &deadline)
+    {
+        while (!deadline.hasExpired())
+            MpvLibrary::api().wait_event(m_h, double(deadline.remainingTimeNSecs()) / 1e9);
     }
     void stop()
     {
@@ -197,8 +219,9 @@ StreamItem liveItem(const QString &id, const QString &url)
     return s;
 }
 
-// Milliseconds from playItem to the first frame of the new stream.
-double timedPlay(AppController &c, MpvMediaPlayer &player, const StreamItem &item)
+// Milliseconds from playItem to the first frame of the new stream. When
+// `shownAt` is given, it is set to the moment of that frame.
+double timedPlay(AppController &c, MpvMediaPlayer &player, const StreamItem &item, QElapsedTimer *shownAt = nullptr)
 {
     // In use the app's event loop has handled what the engine reported
     // before the viewer picks the next channel; here the last step may have
@@ -214,6 +237,8 @@ double timedPlay(AppController &c, MpvMediaPlayer &player, const StreamItem &ite
         if (!shown) {
             shown = true;
             ms = double(t.nsecsElapsed()) / 1e6;
+            if (shownAt)
+                shownAt->start();
         }
     });
     // The app's own event loop, sleeping between events as it does in use;
@@ -229,6 +254,24 @@ double timedPlay(AppController &c, MpvMediaPlayer &player, const StreamItem &ite
     QObject::disconnect(quit);
     QCoro::waitFor(std::move(task));
     return ms;
+}
+
+// The app goes on playing, its event loop handling what the engine reports,
+// until `deadline`.
+void playUntil(const QDeadlineTimer &deadline)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max<qint64>(0, deadline.remainingTime()), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// How long the first stream plays before the zap in a round: past its
+// start-up, and moving by 7 ms a round through one frame period of the
+// fixtures (25 frames a second), so that the zaps land at every point between
+// two frames of the old stream, at the same point on both sides.
+qint64 playBeforeZapMs(int round)
+{
+    return 300 + (round * 7) % 40;
 }
 
 QString loadAverage()
@@ -320,14 +363,20 @@ int main(int argc, char **argv)
     int failures = 0;
     for (int i = 0; i < rounds; ++i) {
         double o = -1, z = -1, po = -1, pz = -1;
+        const qint64 before = playBeforeZapMs(i);
         auto appSide = [&] {
-            o = timedPlay(controller, *player, itemA);
+            QElapsedTimer shown;
+            o = timedPlay(controller, *player, itemA, &shown);
+            if (shown.isValid())
+                playUntil(QDeadlineTimer(std::max<qint64>(0, before - shown.elapsed()), Qt::PreciseTimer));
             z = timedPlay(controller, *player, itemB);
             QCoro::waitFor(controller.stopPlayback());
             appIdle.wait();
         };
         auto plainSide = [&] {
             po = plain.open(itemA.url);
+            if (po >= 0)
+                plain.playUntil(QDeadlineTimer(before, Qt::PreciseTimer));
             pz = plain.open(itemB.url);
             plain.stop();
         };
@@ -354,7 +403,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("open-to-first-frame, local MPEG-TS (keyframe every 1 s), %d rounds, the side going first "
-                "alternating; plain libmpv with the app's stream options\n",
+                "alternating; plain libmpv with the app's stream options; each zap after 300-339 ms of play\n",
                 rounds);
     print("playItem open", appOpen);
     print("plain libmpv open", plainOpen);
