@@ -1,6 +1,6 @@
 // The browse page over a catalogue the size of a large provider's.
 //
-//   browse [--runs N] [--shots DIR]
+//   browse [--runs N] [--shots DIR] [--switches N]
 //
 // With the generated catalogue of 50,000 live channels in 500 categories,
 // 150,000 movies in 800 categories and 20,000 series, and again with one ten
@@ -17,6 +17,10 @@
 // Each figure is the median and the spread (min..max) of N runs (20).
 // With --shots, PNGs of the live, movie, series and radio pages, in English
 // and in Arabic, are written to DIR.
+// With --switches, only the full catalogue's movie page is opened and N
+// categories are selected one after the other, each followed by its frame,
+// and nothing is measured: a run for a profiler, whose samples are then
+// mostly the change of entry.
 
 #include "app/app_controller.h"
 #include "components/page_navigator.h"
@@ -35,6 +39,7 @@
 #include <QQuickItem>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -173,6 +178,73 @@ void measure(const char *label, const CatalogueShape &shape, int runs)
     notify.print("(c) one player notification, live page open");
 }
 
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+void switches(const CatalogueShape &shape, int count)
+{
+    AppController controller{AppControllerDeps{}};
+    fill(controller, shape);
+    ScreenView v;
+    if (!v.loadPage(kPage, {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
+                            {QStringLiteral("sectionKind"), QStringLiteral("movie")}})) {
+        std::fprintf(stderr, "page failed: %s\n", qPrintable(v.error()));
+        return;
+    }
+    v.waitForFrame();
+    BrowseScreenModel *m = modelOf(v.topPage());
+    const auto &rows = m->sections()->rows();
+    // The GUI thread's processor time in each step of a change (the
+    // scene graph's software renderer draws on this thread too).
+    // Beside each, the wall-clock time of the render (on a busy machine the
+    // raster engine's fills wait for its helper threads).
+    Figures select, polished, synced, rendered, renderWall;
+    double mark = 0, last = 0;
+    bool timing = false;
+    QElapsedTimer wall;
+    QQuickWindow *w = &v.window();
+    auto step = [&](Figures &f) {
+        if (!timing)
+            return;
+        const double now = threadCpuMs();
+        f.add(now - last);
+        last = now;
+    };
+    QObject::connect(w, &QQuickWindow::afterAnimating, w, [&] { step(polished); }, Qt::DirectConnection);
+    QObject::connect(w, &QQuickWindow::afterSynchronizing, w, [&] {
+        step(synced);
+        wall.start();
+    }, Qt::DirectConnection);
+    QObject::connect(w, &QQuickWindow::afterRendering, w, [&] {
+        if (timing)
+            renderWall.add(wall.nsecsElapsed() / 1e6);
+        step(rendered);
+        timing = false;
+    }, Qt::DirectConnection);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < count; ++i) {
+        const BrowseSection next = rows[(i % (rows.size() - 3)) + 3].section;
+        mark = threadCpuMs();
+        m->selectCategory(Category{next.id, next.name});
+        last = threadCpuMs();
+        select.add(last - mark);
+        timing = true;
+        v.waitForFrame();
+        timing = false;
+    }
+    std::printf("%d switches in %.1f ms\n", count, t.nsecsElapsed() / 1e6);
+    select.print("CPU: selectCategory");
+    polished.print("CPU: events and polish to afterAnimating");
+    synced.print("CPU: sync");
+    rendered.print("CPU: render");
+    renderWall.print("wall: render");
+}
+
 void shots(const QString &dir)
 {
     QDir().mkpath(dir);
@@ -229,12 +301,15 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     int runs = 20;
     QString shotDir;
+    int switchCount = 0;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
             runs = args[++i].toInt();
         else if (args[i] == QLatin1String("--shots") && i + 1 < args.size())
             shotDir = args[++i];
+        else if (args[i] == QLatin1String("--switches") && i + 1 < args.size())
+            switchCount = args[++i].toInt();
     }
     if (!shotDir.isEmpty()) {
         shots(shotDir);
@@ -252,6 +327,10 @@ int main(int argc, char **argv)
     small.movieCount /= 10;
     small.movieCategories /= 10;
     small.seriesCount /= 10;
+    if (switchCount > 0) {
+        switches(full, switchCount);
+        return 0;
+    }
     measure("full", full, runs);
     measure("tenth", small, runs);
     return 0;
