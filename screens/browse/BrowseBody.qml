@@ -14,6 +14,7 @@ FocusScope {
     readonly property color accent: ThemeScope.focusAccent
     readonly property bool emerald: ThemeScope.paletteName === "emerald"
     readonly property bool expanded: browse.previewExpanded
+    readonly property bool stillLayers: !browse.isVod
 
     ThemedBackground { anchors.fill: parent }
 
@@ -52,9 +53,13 @@ FocusScope {
             // information pane) are each drawn once into a texture of their
             // own and only copied while the preview draws its frames; the
             // channel rows, whose playing row moves, are drawn as they are.
+            // The movie and series pages have no preview: there a texture
+            // would only be drawn again whole on every change of entry (the
+            // subtitle, the two tiles whose highlight moves), so they draw
+            // these parts as they are.
             HeaderBar {
                 id: header
-                layer.enabled: true
+                layer.enabled: body.stillLayers
                 x: 0
                 y: 4
                 width: parent.width
@@ -78,7 +83,7 @@ FocusScope {
 
                 BrowseRail {
                     id: rail
-                    layer.enabled: true
+                    layer.enabled: body.stillLayers
                     anchors.left: parent.left
                     width: 42
                     height: parent.height
@@ -87,7 +92,7 @@ FocusScope {
 
                 Rectangle {
                     id: categoryColumn
-                    layer.enabled: true
+                    layer.enabled: body.stillLayers
                     anchors.left: rail.right
                     width: mainRow.unit * 24
                     height: parent.height
