@@ -97,6 +97,25 @@ void fill(AppController &c, const CatalogueShape &shape)
     c.setRadios(StreamItemList(radios));
 }
 
+// The browse page's properties for one section of the controller's catalogue.
+QVariantMap pageProps(AppController &controller, const QString &sectionKind)
+{
+    return {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
+            {QStringLiteral("sectionKind"), sectionKind}};
+}
+
+// Loads the browse page into `v` and waits for its first frame; false (and
+// why, on stderr) when it does not load.
+bool openPage(ScreenView &v, AppController &controller, const QString &sectionKind)
+{
+    if (!v.loadPage(kPage, pageProps(controller, sectionKind))) {
+        std::fprintf(stderr, "page failed: %s\n", qPrintable(v.error()));
+        return false;
+    }
+    v.waitForFrame();
+    return true;
+}
+
 BrowseScreenModel *modelOf(QQuickItem *page)
 {
     return page ? qvariant_cast<BrowseScreenModel *>(page->property("browse")) : nullptr;
@@ -108,19 +127,14 @@ void measure(const char *label, const CatalogueShape &shape, int runs)
     fill(controller, shape);
     std::printf("%s: %lld live, %lld movies, %lld series\n", label, qlonglong(controller.liveItems().size()),
                 qlonglong(controller.vodItems().size()), qlonglong(controller.seriesItems().size()));
-    const QVariantMap movieProps{{QStringLiteral("controller"), QVariant::fromValue(&controller)},
-                                 {QStringLiteral("sectionKind"), QStringLiteral("movie")}};
+    const QVariantMap movieProps = pageProps(controller, QStringLiteral("movie"));
     Figures open, select, unchanged, notify;
     {
         // One window with a small first page (the radio section); the movie
         // page is pushed over it and popped again, as the home screen does.
         ScreenView v;
-        if (!v.loadPage(kPage, {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
-                                {QStringLiteral("sectionKind"), QStringLiteral("radio")}})) {
-            std::fprintf(stderr, "page failed: %s\n", qPrintable(v.error()));
+        if (!openPage(v, controller, QStringLiteral("radio")))
             return;
-        }
-        v.waitForFrame();
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer t;
             t.start();
@@ -155,9 +169,8 @@ void measure(const char *label, const CatalogueShape &shape, int runs)
     }
     {
         ScreenView v;
-        v.loadPage(kPage, {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
-                           {QStringLiteral("sectionKind"), QStringLiteral("live")}});
-        v.waitForFrame();
+        if (!openPage(v, controller, QStringLiteral("live")))
+            return;
         BrowseScreenModel *m = modelOf(v.topPage());
         m->focusItem(3);
         // Only the page listens to this controller, so the figure is the
@@ -190,12 +203,8 @@ void switches(const CatalogueShape &shape, int count)
     AppController controller{AppControllerDeps{}};
     fill(controller, shape);
     ScreenView v;
-    if (!v.loadPage(kPage, {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
-                            {QStringLiteral("sectionKind"), QStringLiteral("movie")}})) {
-        std::fprintf(stderr, "page failed: %s\n", qPrintable(v.error()));
+    if (!openPage(v, controller, QStringLiteral("movie")))
         return;
-    }
-    v.waitForFrame();
     BrowseScreenModel *m = modelOf(v.topPage());
     const auto &rows = m->sections()->rows();
     // The GUI thread's processor time in each step of a change (the
@@ -261,8 +270,7 @@ void shots(const QString &dir)
                                    QStringLiteral("radio")}) {
             ScreenView v;
             v.setLanguage(language);
-            v.loadPage(kPage, {{QStringLiteral("controller"), QVariant::fromValue(&controller)},
-                               {QStringLiteral("sectionKind"), kind}});
+            v.loadPage(kPage, pageProps(controller, kind));
             if (language == QLatin1String("ar")) {
                 // The root view mirrors the layout for right-to-left
                 // languages; this window's root is the bare navigator.

@@ -7,12 +7,40 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// Waits for `done`, checking it each time one of `items` changes height (the
+// bars move only when their animation steps); the one-minute bound only ends
+// a run whose bars never get there.
+bool waitForHeights(const QList<QQuickItem *> &items, const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    for (QQuickItem *item : items)
+        QObject::connect(item, &QQuickItem::heightChanged, &loop, &QEventLoop::quit);
+    bool timedOut = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    bound.start(60000);
+    while (!done() && !timedOut)
+        loop.exec();
+    return done();
+}
+
+} // namespace
 
 TEST(ClockChip, ClockTexts)
 {
@@ -148,7 +176,7 @@ TEST(EqualizerBars, StillWhenNotPlayingAndStopsWhenHidden)
             heights << bar->height();
         return *std::max_element(heights.begin(), heights.end()) - *std::min_element(heights.begin(), heights.end());
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spread() > 5; }, 60000)) << "bars move apart while playing";
+    EXPECT_TRUE(waitForHeights(bars(), [&] { return spread() > 5; })) << "bars move apart while playing";
     EXPECT_NEAR(bars().first()->opacity(), 0.95, 1e-6);
 
     eq->setVisible(false);
@@ -157,14 +185,14 @@ TEST(EqualizerBars, StillWhenNotPlayingAndStopsWhenHidden)
     EXPECT_TRUE(eq->property("animating").toBool());
     eq->setProperty("playing", false);
     EXPECT_FALSE(eq->property("animating").toBool());
-    // The bars settle back to rest; the bound is only for a program that never does.
+    // The bars settle back to rest.
     const auto atRest = [&] {
         for (QQuickItem *bar : bars())
             if (std::abs(bar->height() - 0.18 * 50) > 1e-6)
                 return false;
         return true;
     };
-    EXPECT_TRUE(QTest::qWaitFor(atRest, 60000));
+    EXPECT_TRUE(waitForHeights(bars(), atRest));
 }
 
 // Paced bars take their steps from a video's frames: while the steps come
