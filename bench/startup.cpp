@@ -1,7 +1,7 @@
 // Start-up of `tarvelion` to its first drawn frame, against its floor.
 //
 //   startup [runs] [path/to/tarvelion] [path/to/startup_floor]
-//   startup --home [runs] [demo backend options...]
+//   startup --home [runs] [--app path/to/tarvelion] [demo backend options...]
 //
 // With --home the app runs against the demo backend (bench/../demo_backend,
 // started once with the given catalogue options, else its defaults as
@@ -282,7 +282,8 @@ int main(int argc, char **argv)
         QStringList options;
         for (int i = 3; i < argc; ++i)
             options << QString::fromLocal8Bit(argv[i]);
-        const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../tarvelion");
+        const QString exe = bench::takeOption(options, QStringLiteral("--app"),
+                                              QCoreApplication::applicationDirPath() + QStringLiteral("/../tarvelion"));
         const QString floorExe = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_floor");
         bench::XServer xvfb;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

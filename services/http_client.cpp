@@ -1,6 +1,7 @@
 #include "services/http_client.h"
 
 #include "core/json.h"
+#include "core/page_prefault.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -208,6 +209,9 @@ namespace {
 
 constexpr qint64 kReadAheadBytes = qint64(1) << 20;
 
+// A body announced at this size or more has its buffer's pages mapped ahead.
+constexpr qint64 kPrefaultBytes = qint64(1) << 20;
+
 // A body of unknown length is joined on a worker from this size on.
 constexpr qint64 kJoinOffThreadBytes = qint64(4) << 20;
 
@@ -225,8 +229,13 @@ public:
     // Called before the first piece, when the head announces the length.
     void reserve(qint64 bytes)
     {
-        if (m_size == 0)
-            m_whole.reserve(bytes + qint64(kJsonReadPadding));
+        if (m_size != 0)
+            return;
+        m_whole.reserve(bytes + qint64(kJsonReadPadding));
+        // A long list is tens of MB: its pages are mapped on another core
+        // while it arrives, so that filling it here is a copy alone.
+        if (bytes >= kPrefaultBytes)
+            prefaultPagesAhead(m_whole.data(), size_t(m_whole.capacity()));
     }
 
     void append(QByteArray piece)
