@@ -351,6 +351,11 @@ void FakeBackend::onNewConnection()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket *socket = m_server->nextPendingConnection();
+        // A reply's head and body go out as separate writes; without this
+        // the body of a short reply waited for the client's delayed ack of
+        // the head, 40 ms a reply, which no real server makes its clients
+        // wait and which hid the client's own time in every measure.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ++m_connectionCount;
         m_connections.insert(socket, Connection{socket, {}, false});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
