@@ -158,24 +158,35 @@ Reading startReading(std::shared_ptr<LoadReaders> readers, CatalogueStep step, Q
         stopwatch.start();
         bool told = false;
         try {
-            // A category reply is read whole; a long list is read in runs by
-            // parallel workers, which builds its items as it goes. Either way
-            // the reply is known to be JSON before the next request goes out,
-            // and only the category index is left to build after that.
+            // A category reply is read whole; a long list is first read in
+            // runs by parallel workers to know it is JSON, then read again
+            // as its items are built. Either way the reply is known to be
+            // JSON before the next request goes out; what is left to build
+            // after that overlaps the next download.
             QString why;
             CataloguePart part;
             part.step = step;
             JsonParser &parser = readers->forStep(step);
-            if (isCategoryStep(step))
-                part.categories = parseCategories(parser.parse(body, &why));
-            else
-                part.items = readStreamItems(body, catalogueItemType(step), parser, 0, &why);
-            if (!why.isEmpty()) {
-                result.error = invalidJsonText(step, why);
-            } else {
+            auto tellJson = [&] {
+                if (told)
+                    return;
                 json->addResult(QString());
                 json->finish();
                 told = true;
+            };
+            if (isCategoryStep(step)) {
+                part.categories = parseCategories(parser.parse(body, &why));
+            } else {
+                // A long list known to be JSON lets the next request go out
+                // while its items are built.
+                if (longListReadsAsJson(body, parser))
+                    tellJson();
+                part.items = readStreamItems(body, catalogueItemType(step), parser, 0, &why);
+            }
+            if (!why.isEmpty()) {
+                result.error = invalidJsonText(step, why);
+            } else {
+                tellJson();
                 indexCataloguePart(part);
                 result.part = std::move(part);
             }

@@ -565,6 +565,38 @@ std::optional<StreamItemList> readInRuns(std::string_view utf8, std::string_view
 
 } // namespace
 
+bool longListReadsAsJson(const QByteArray &utf8, JsonParser &parser, int threads)
+{
+    threads = qBound(1, threads <= 0 ? QThread::idealThreadCount() : threads, kMaxWorkers);
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
+    if (text.size() < kRunReadThreshold)
+        return false;
+    const std::vector<std::string_view> runs = jsonArrayRuns(text, kRunBytes);
+    if (runs.empty())
+        return false;
+    const int parts = int(std::min<size_t>(size_t(threads), runs.size()));
+    parser.ensureHelpers(size_t(parts));
+    std::atomic<bool> failed{false};
+    auto checkPart = [&](int part) {
+        const size_t begin = runs.size() * size_t(part) / size_t(parts);
+        const size_t end = runs.size() * size_t(part + 1) / size_t(parts);
+        JsonParser &reader = parser.helper(size_t(part));
+        size_t longest = 0;
+        for (size_t i = begin; i < end; ++i)
+            longest = std::max(longest, runs[i].size());
+        // The size the items' reading asks for next, so it finds it ready.
+        reader.reserve(longest + 2);
+        for (size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
+            if (reader.parseArrayRun(runs[i]).isMissing())
+                failed = true;
+        }
+    };
+    std::vector<int> partIndexes(static_cast<size_t>(parts));
+    std::iota(partIndexes.begin(), partIndexes.end(), 0);
+    QtConcurrent::blockingMap(partIndexes, checkPart);
+    return !failed;
+}
+
 StreamItemList readStreamItems(const QByteArray &utf8, const QString &type, JsonParser &parser, int threads,
                                QString *error)
 {

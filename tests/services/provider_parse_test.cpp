@@ -324,6 +324,11 @@ TEST(ProviderParse, LongRepliesReadFromTheirTextMatchTheWholeDocument)
         parser.release();
         EXPECT_EQ(readStreamItems(text, QStringLiteral("movie"), parser, 2).toList(), expected.toList());
     }
+    // A list that cuts into runs is known to be JSON before its items are
+    // built; a short one is only known by reading it.
+    JsonParser parser;
+    EXPECT_TRUE(longListReadsAsJson(longReply(12000, false), parser, 4));
+    EXPECT_FALSE(longListReadsAsJson(R"([{"stream_id":1}])", parser, 4));
 }
 
 TEST(ProviderParse, LongRepliesThatAreNotJsonFailAndOtherShapesGiveNoItems)
@@ -343,6 +348,9 @@ TEST(ProviderParse, LongRepliesThatAreNotJsonFailAndOtherShapesGiveNoItems)
     };
     for (const Case &c : cases) {
         QString error;
+        // Never taken for JSON ahead of its items when it is not.
+        if (c.invalid)
+            EXPECT_FALSE(longListReadsAsJson(c.reply, parser, 4)) << c.why;
         const StreamItemList items = readStreamItems(c.reply, QStringLiteral("live"), parser, 4, &error);
         EXPECT_TRUE(items.isEmpty()) << c.why;
         EXPECT_EQ(!error.isEmpty(), c.invalid) << c.why << ": " << error.toStdString();
