@@ -1,7 +1,7 @@
 // Start-up of `tarvelion` to its first drawn frame, against its floor.
 //
 //   startup [runs] [path/to/tarvelion] [path/to/startup_floor]
-//   startup --home [runs] [--app path/to/tarvelion] [demo backend options...]
+//   startup --home [runs] [--app path/to/tarvelion] [--cold-caches] [demo backend options...]
 //
 // With --home the app runs against the demo backend (bench/../demo_backend,
 // started once with the given catalogue options, else its defaults as
@@ -15,7 +15,10 @@
 // counted from the app's own first frame: a bare window alone takes about
 // 400 ms from process start to its first frame, before which no request of
 // the app goes out. Both counts are printed, from process start and from the
-// first frame.
+// first frame. Each run has a fresh profile (no stored origin, playlist or
+// layout) but keeps the caches the warm-up run filled, compiled shaders
+// above all, as on every start but a machine's first; --cold-caches gives
+// each run empty caches too.
 //
 // Alternates `runs` times (default 10) between the app and the floor (a bare
 // QQuickView window, bench/startup_floor.cpp) on the same X server and
@@ -176,7 +179,7 @@ double plainFetchMs(const QString &settingsPath)
 
 // The home screen with its live preview, against the demo backend.
 int runHome(int runs, const QStringList &backendOptions, const QString &exe, const QString &floorExe,
-            QProcessEnvironment env)
+            QProcessEnvironment env, bool coldCaches)
 {
     const QString backendExe = QCoreApplication::applicationDirPath() + QStringLiteral("/../demo_backend");
     if (!QFileInfo::exists(backendExe)) {
@@ -203,6 +206,8 @@ int runHome(int runs, const QStringList &backendOptions, const QString &exe, con
         return 1;
     }
     env.insert(QStringLiteral("TARVELION_BUILD_SETTINGS"), settings);
+    QTemporaryDir caches;
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), caches.path());
 
     std::vector<double> frame, home, video, homeAfterFrame, videoAfterFrame, floorFrame, fetch;
     QByteArray errors;
@@ -210,10 +215,14 @@ int runHome(int runs, const QStringList &backendOptions, const QString &exe, con
     plainFetchMs(settings);
     for (int i = 0; i < runs; ++i) {
         // A fresh profile each run: no stored origin, playlist or layout.
+        // The caches (compiled shaders above all) are the warm-up run's, as
+        // on any start but a machine's very first, unless asked otherwise.
         QTemporaryDir profile;
         env.insert(QStringLiteral("HOME"), profile.path());
         env.insert(QStringLiteral("XDG_DATA_HOME"), profile.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.path());
+        if (coldCaches)
+            env.insert(QStringLiteral("XDG_CACHE_HOME"), profile.filePath(QStringLiteral(".cache")));
         // The floors and the app take turns; which goes first alternates.
         Sample a, f;
         double plain = -1;
@@ -254,6 +263,7 @@ int runHome(int runs, const QStringList &backendOptions, const QString &exe, con
                     "bare window %7.1f ms, six replies by a plain client %7.1f ms\n",
                     i + 1, a.wall, a.home, a.homeVideo, a.home - a.wall, a.homeVideo - a.wall, f.wall, plain);
     }
+    std::printf("caches: %s\n", coldCaches ? "empty in each run" : "kept from the warm-up run");
     printRow("app: process start to frame", frame);
     printRow("floor: bare window to frame", floorFrame);
     printRow("floor: six replies, plain client", fetch);
@@ -285,6 +295,7 @@ int main(int argc, char **argv)
         const QString exe = bench::takeOption(options, QStringLiteral("--app"),
                                               QCoreApplication::applicationDirPath() + QStringLiteral("/../tarvelion"));
         const QString floorExe = QCoreApplication::applicationDirPath() + QStringLiteral("/startup_floor");
+        const bool coldCaches = options.removeAll(QStringLiteral("--cold-caches")) > 0;
         bench::XServer xvfb;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (env.value(QStringLiteral("DISPLAY")).isEmpty()) {
@@ -296,7 +307,7 @@ int main(int argc, char **argv)
         }
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("TARVELION_REPORT_FIRST_FRAME"), QStringLiteral("1"));
-        return runHome(runs, options, exe, floorExe, env);
+        return runHome(runs, options, exe, floorExe, env, coldCaches);
     }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const QString exe = argc > 2 ? QString::fromLocal8Bit(argv[2])
