@@ -8,7 +8,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -212,36 +211,25 @@ namespace {
 
 constexpr qint64 kReadAheadBytes = qint64(1) << 20;
 
-// A body announced at this size or more is copied into its buffer on a
-// thread of its own, and that buffer's pages are mapped ahead on another.
-constexpr qint64 kFillOffThreadBytes = qint64(4) << 20;
+// A body announced at this size or more is read straight into its buffer,
+// whose pages are mapped ahead on another core.
+constexpr qint64 kReadInPlaceBytes = qint64(4) << 20;
 
 // A body of unknown length is joined on a worker from this size on.
 constexpr qint64 kJoinOffThreadBytes = qint64(4) << 20;
 
-// The one thread that copies the pieces of large bodies into their buffers,
-// in the order they were handed over.
-QThreadPool *fillPool()
-{
-    static QThreadPool *const pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(5000);
-        return p;
-    }();
-    return pool;
-}
-
 // A reply body as it arrives. A body of announced length goes into one buffer
-// of that size; for a long list (tens of MB) the GUI thread only hands each
-// piece to a thread that copies it in, since copying it there held the
-// thread for longer than the download itself took. One of unknown length
-// (chunked) is kept as the pieces the platform hands over and joined once
-// at the end, a large one off the GUI thread: a buffer that grows by doubling
-// copies all it holds each time, and for a 100 MB list that froze the window
-// for seconds on a busy machine. Either buffer gets the spare bytes the JSON
-// reader reads past the end of a text, so that it reads the body where it
-// lies instead of a copy of it.
+// of that size: a long list (tens of MB) is read from the reply straight into
+// it, whose pages are mapped ahead on another core, since taking each piece
+// as an array of its own and copying it in held the GUI thread for longer
+// than the download itself took (every new array and the buffer's every
+// first-touched page cost a page fault). One of unknown length (chunked) is
+// kept as the pieces the platform hands over and joined once at the end, a
+// large one off the GUI thread: a buffer that grows by doubling copies all it
+// holds each time, and for a 100 MB list that froze the window for seconds on
+// a busy machine. Either buffer gets the spare bytes the JSON reader reads
+// past the end of a text, so that it reads the body where it lies instead of
+// a copy of it.
 class BodyBuffer {
 public:
     qint64 size() const { return m_size; }
@@ -251,31 +239,39 @@ public:
     {
         if (m_size != 0)
             return;
-        if (bytes < kFillOffThreadBytes) {
+        if (bytes < kReadInPlaceBytes) {
             m_whole.reserve(bytes + qint64(kJsonReadPadding));
             return;
         }
-        // The copies hold the buffer too, so that one still under way when
-        // the reply is dropped writes into memory that is still ours.
-        m_fill = std::make_shared<QByteArray>();
-        m_fill->resize(bytes + qint64(kJsonReadPadding));
-        m_fillBase = m_fill->data();
-        m_fillCapacity = bytes;
-        prefaultPagesAhead(m_fillBase, size_t(m_fill->size()));
+        m_whole.resize(bytes + qint64(kJsonReadPadding));
+        m_inPlaceCapacity = bytes;
+        prefaultPagesAhead(m_whole.data(), size_t(m_whole.size()));
+    }
+
+    // Reads what has arrived straight into the buffer of a long body, while
+    // it fits the length announced. False when this is no such body, or the
+    // bytes do not fit: the caller then hands them over as a piece.
+    bool readInPlace(QIODevice *from)
+    {
+        if (m_inPlaceCapacity == 0 || !m_pieces.empty())
+            return false;
+        const qint64 available = from->bytesAvailable();
+        if (available <= 0)
+            return true;
+        if (m_inPlace + available > m_inPlaceCapacity)
+            return false;
+        const qint64 read = from->read(m_whole.data() + m_inPlace, available);
+        if (read > 0) {
+            m_inPlace += read;
+            m_size += read;
+        }
+        return true;
     }
 
     void append(QByteArray piece)
     {
-        const qint64 at = m_size;
         m_size += piece.size();
-        if (m_fill && m_pieces.empty() && m_size <= m_fillCapacity) {
-            m_filling = QtConcurrent::run(fillPool(), [target = m_fill, to = m_fillBase + at, piece = std::move(piece)] {
-                std::memcpy(to, piece.constData(), size_t(piece.size()));
-            });
-            m_filled = m_size;
-            return;
-        }
-        if (m_fill) {
+        if (m_inPlaceCapacity > 0) {
             // More than was announced: what the buffer holds becomes the
             // first piece when the body is taken.
             m_pieces.push_back(std::move(piece));
@@ -296,15 +292,9 @@ public:
         std::vector<QByteArray> pieces = std::exchange(m_pieces, {});
         QByteArray whole = std::exchange(m_whole, QByteArray());
         const qint64 size = std::exchange(m_size, 0);
-        if (std::shared_ptr<QByteArray> fill = std::exchange(m_fill, {})) {
-            QFuture<void> filling = std::exchange(m_filling, {});
-            // The copies run in order on one thread: when the last is done,
-            // all are.
-            if (filling.isValid())
-                co_await filling;
-            whole = std::move(*fill);
-            fill.reset();
-            whole.resize(std::exchange(m_filled, 0));
+        if (std::exchange(m_inPlaceCapacity, 0) > 0) {
+            // Shrinking keeps the buffer, and with it the spare bytes.
+            whole.resize(std::exchange(m_inPlace, 0));
             if (!pieces.empty())
                 pieces.insert(pieces.begin(), std::exchange(whole, QByteArray()));
         }
@@ -329,13 +319,10 @@ private:
     QByteArray m_whole;
     std::vector<QByteArray> m_pieces;
     qint64 m_size = 0;
-    // A large body of announced length: its buffer, where it starts, the
-    // length announced, how much of it the copies fill, and the last copy.
-    std::shared_ptr<QByteArray> m_fill;
-    char *m_fillBase = nullptr;
-    qint64 m_fillCapacity = 0;
-    qint64 m_filled = 0;
-    QFuture<void> m_filling;
+    // A long body read in place: the length announced, and how much of it
+    // has been read into `m_whole`.
+    qint64 m_inPlaceCapacity = 0;
+    qint64 m_inPlace = 0;
 };
 
 // HTTP statuses that QNetworkReply reports as errors; the reply itself is fine.
@@ -476,6 +463,8 @@ public:
     void drain()
     {
         if (!reply || aborted)
+            return;
+        if (body.readInPlace(reply))
             return;
         QByteArray chunk = reply->readAll();
         if (chunk.isEmpty())
