@@ -265,8 +265,8 @@ void shots(const QString &dir)
     shape.movieCategories = 800;
     AppController controller{AppControllerDeps{}};
     fill(controller, shape);
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("ar")}) {
-        for (const QString kind : {QStringLiteral("live"), QStringLiteral("movie"), QStringLiteral("series"),
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        for (const QString &kind : {QStringLiteral("live"), QStringLiteral("movie"), QStringLiteral("series"),
                                    QStringLiteral("radio")}) {
             ScreenView v;
             v.setLanguage(language);

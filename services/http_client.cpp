@@ -14,8 +14,6 @@
 #include <QCoroFuture>
 
 #include <coroutine>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -215,6 +213,10 @@ constexpr qint64 kReadAheadBytes = qint64(1) << 20;
 // whose pages are mapped ahead on another core.
 constexpr qint64 kReadInPlaceBytes = qint64(4) << 20;
 
+// How far ahead of the bytes read those pages are mapped: never the whole
+// length announced at once, which a server may announce and never send.
+constexpr qint64 kPrefaultWindowBytes = qint64(16) << 20;
+
 // A body of unknown length is joined on a worker from this size on.
 constexpr qint64 kJoinOffThreadBytes = qint64(4) << 20;
 
@@ -245,7 +247,7 @@ public:
         }
         m_whole.resize(bytes + qint64(kJsonReadPadding));
         m_inPlaceCapacity = bytes;
-        prefaultPagesAhead(m_whole.data(), size_t(m_whole.size()));
+        prefaultAhead();
     }
 
     // Reads what has arrived straight into the buffer of a long body, while
@@ -264,6 +266,7 @@ public:
         if (read > 0) {
             m_inPlace += read;
             m_size += read;
+            prefaultAhead();
         }
         return true;
     }
@@ -292,6 +295,7 @@ public:
         std::vector<QByteArray> pieces = std::exchange(m_pieces, {});
         QByteArray whole = std::exchange(m_whole, QByteArray());
         const qint64 size = std::exchange(m_size, 0);
+        m_prefaulted = 0;
         if (std::exchange(m_inPlaceCapacity, 0) > 0) {
             // Shrinking keeps the buffer, and with it the spare bytes.
             whole.resize(std::exchange(m_inPlace, 0));
@@ -316,13 +320,26 @@ public:
     }
 
 private:
+    // Keeps the pages up to two windows past the bytes read mapped: the
+    // next window is asked for once the reads come within one of its start.
+    void prefaultAhead()
+    {
+        const qint64 end = qint64(m_whole.size());
+        if (m_prefaulted >= end || m_prefaulted - m_inPlace > kPrefaultWindowBytes)
+            return;
+        const qint64 until = std::min(end, m_prefaulted + kPrefaultWindowBytes);
+        prefaultPagesAhead(m_whole.data() + m_prefaulted, size_t(until - m_prefaulted));
+        m_prefaulted = until;
+    }
+
     QByteArray m_whole;
     std::vector<QByteArray> m_pieces;
     qint64 m_size = 0;
-    // A long body read in place: the length announced, and how much of it
-    // has been read into `m_whole`.
+    // A long body read in place: the length announced, how much of it has
+    // been read into `m_whole`, and up to where its pages were asked for.
     qint64 m_inPlaceCapacity = 0;
     qint64 m_inPlace = 0;
+    qint64 m_prefaulted = 0;
 };
 
 // HTTP statuses that QNetworkReply reports as errors; the reply itself is fine.

@@ -21,14 +21,14 @@ StreamItemList parseStreamItemsWithThreads(JsonView list, const QString &type, i
 // The same from the text of a reply, read with `parser` (and its helpers for
 // a long list, `threads` as above). Invalid JSON gives no items and sets
 // `error`.
+StreamItemList readStreamItems(const QByteArray &utf8, const QString &type, JsonParser &parser, int threads = 0,
+                               QString *error = nullptr);
 // Whether a long list reads as JSON, told from its runs read side by side
 // with nothing built: far sooner than its items are. True when every run
 // reads; false when this does not tell (a short text, one that does not cut
 // into runs, a run that does not read on its own): only reading it whole,
 // as readStreamItems does, decides then.
 bool longListReadsAsJson(const QByteArray &utf8, JsonParser &parser, int threads = 0);
-StreamItemList readStreamItems(const QByteArray &utf8, const QString &type, JsonParser &parser, int threads = 0,
-                               QString *error = nullptr);
 // Every object entry with an id becomes a category (order kept).
 QList<Category> parseCategories(JsonView list);
 

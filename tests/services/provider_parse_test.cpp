@@ -349,8 +349,9 @@ TEST(ProviderParse, LongRepliesThatAreNotJsonFailAndOtherShapesGiveNoItems)
     for (const Case &c : cases) {
         QString error;
         // Never taken for JSON ahead of its items when it is not.
-        if (c.invalid)
+        if (c.invalid) {
             EXPECT_FALSE(longListReadsAsJson(c.reply, parser, 4)) << c.why;
+        }
         const StreamItemList items = readStreamItems(c.reply, QStringLiteral("live"), parser, 4, &error);
         EXPECT_TRUE(items.isEmpty()) << c.why;
         EXPECT_EQ(!error.isEmpty(), c.invalid) << c.why << ": " << error.toStdString();
