@@ -108,6 +108,25 @@ TEST(BackendHttp, BodiesCarrySpareBytesForTheJsonReader)
     }
 }
 
+// A long reply is read into a buffer of the length it announces; one that
+// ends before that length fails instead of handing over what did arrive.
+TEST(BackendHttp, ALongReplyCutShortFails)
+{
+    const QByteArray body(5 << 20, 'x');
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size() + 1000) + "\r\n\r\n";
+    FakeBackend server;
+    ASSERT_TRUE(server.listen(QStringLiteral("127.0.0.1")));
+    server.route("GET", QStringLiteral("/cut"), FakeReply::garbage(head + body));
+    auto client = std::make_shared<PlatformHttpClient>();
+    const HttpResponse response =
+        runTask(client->get(QUrl(server.url(QStringLiteral("/cut"))), {}, ReplyLimit::large));
+    EXPECT_EQ(response.status(), 200);
+    const std::optional<HttpFailureKind> kind = failureKind(response.readBody());
+    ASSERT_TRUE(kind.has_value());
+    EXPECT_EQ(*kind, HttpFailureKind::socket);
+}
+
 // Header names keep their letters only over HTTP/1.1 (HTTP/2 lower-cases
 // them), so HTTPS calls never negotiate HTTP/2.
 TEST(BackendHttp, RequestsStayOnHttp11)
