@@ -122,10 +122,12 @@ void finishAfterFirstFrame(QQuickView *view, RootAppState *state)
 
 QCoro::Task<int> appMain(AppHost *host, StartupSteps steps)
 {
-    // The media library and the root view's types load beside the origin
-    // selection, each on a thread of its own; the steps below still take
-    // them in their order.
+    // The media library, the root view's types and the network adapters load
+    // beside the origin selection, each on a thread of its own; the steps
+    // below and the first load still take them in their order.
     QFuture<void> mediaLoad = steps.preloadMediaPlayer ? steps.preloadMediaPlayer() : QFuture<void>();
+    if (steps.prefetchDeviceId)
+        steps.prefetchDeviceId();
     const std::unique_ptr<QQmlComponent> rootTypes(compileRootAhead(host->view->engine()));
 
     try {

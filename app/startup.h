@@ -28,6 +28,9 @@ struct StartupSteps {
     // Loads the media library once per process; false with a reason when it
     // cannot be loaded, which ends the start-up.
     std::function<bool(QString *error)> initMediaPlayer;
+    // Starts reading what the first load needs from the system (the network
+    // adapters behind the device id) on a worker as the sequence begins.
+    std::function<void()> prefetchDeviceId;
     // Starts the artwork-cache trim without waiting for it.
     std::function<void()> startArtCacheTrim;
 };

@@ -3,12 +3,14 @@
 #include "core/json.h"
 #include "core/prefs_store.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroProcess>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <stdexcept>
@@ -300,7 +302,11 @@ SystemInterfaceAdapterSource::SystemInterfaceAdapterSource(QString sysClassNet) 
 {
 }
 
-QCoro::Task<QList<NetworkAdapterInfo>> SystemInterfaceAdapterSource::adapters()
+namespace {
+
+const QString kSysClassNet = QStringLiteral("/sys/class/net");
+
+QList<NetworkAdapterInfo> listSystemInterfaces(const QString &sysClassNet)
 {
     QList<NetworkAdapterInfo> out;
     for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
@@ -309,7 +315,7 @@ QCoro::Task<QList<NetworkAdapterInfo>> SystemInterfaceAdapterSource::adapters()
         const std::optional<QString> mac = normalizeMac(iface.hardwareAddress());
         if (!mac)
             continue;
-        const QString dir = m_sysClassNet + QLatin1Char('/') + iface.name();
+        const QString dir = sysClassNet + QLatin1Char('/') + iface.name();
         const bool wireless = iface.type() == QNetworkInterface::Wifi || QFileInfo::exists(dir + QStringLiteral("/wireless"));
         NetworkAdapterInfo a;
         a.mac = *mac;
@@ -325,7 +331,39 @@ QCoro::Task<QList<NetworkAdapterInfo>> SystemInterfaceAdapterSource::adapters()
         a.hardware = QFileInfo::exists(dir + QStringLiteral("/device"));
         out.append(a);
     }
-    co_return out;
+    return out;
+}
+
+// The listing started ahead by prefetchSystemAdapters, for the first source
+// of the system folder that asks.
+QFuture<QList<NetworkAdapterInfo>> &prefetchedListing()
+{
+    static QFuture<QList<NetworkAdapterInfo>> listing;
+    return listing;
+}
+
+} // namespace
+
+void prefetchSystemAdapters()
+{
+    // Windows asks getmac instead.
+#ifndef Q_OS_WIN
+    if (!prefetchedListing().isValid())
+        prefetchedListing() = QtConcurrent::run([] { return listSystemInterfaces(kSysClassNet); });
+#endif
+}
+
+QCoro::Task<QList<NetworkAdapterInfo>> SystemInterfaceAdapterSource::adapters()
+{
+    // The platform's first listing of its interfaces and the folder's checks
+    // can take tens of milliseconds, which the event loop need not wait
+    // through.
+    QFuture<QList<NetworkAdapterInfo>> listing;
+    if (m_sysClassNet == kSysClassNet)
+        listing = std::exchange(prefetchedListing(), QFuture<QList<NetworkAdapterInfo>>());
+    if (!listing.isValid())
+        listing = QtConcurrent::run([dir = m_sysClassNet] { return listSystemInterfaces(dir); });
+    co_return co_await listing;
 }
 
 QList<std::shared_ptr<AdapterSource>> platformAdapterSources()

@@ -112,6 +112,11 @@ private:
     QString m_sysClassNet;
 };
 
+// Starts listing the system's interfaces on a worker, once, as the process
+// starts; the first SystemInterfaceAdapterSource of /sys/class/net to ask
+// then takes that listing instead of starting its own. Later ones list anew.
+void prefetchSystemAdapters();
+
 // The Windows System32 folder (from the system, not from the environment).
 QString systemFolder();
 // The adapter sources of this platform, in the order they are asked.

@@ -321,3 +321,34 @@ TEST(BackendIdentity, SystemInterfacesAreHardwareWhenTheyHaveADeviceLink)
     for (const NetworkAdapterInfo &a : bare)
         EXPECT_FALSE(a.hardware) << a.name.toStdString();
 }
+
+TEST(BackendIdentity, TheAdaptersListedAheadAreTheOnesTheFirstSourceGives)
+{
+    // The listing started as the process starts runs on a worker: the first
+    // source of the system folder awaits it and gives what a listing of its
+    // own gives; the ones after it list anew, and a source of another folder
+    // never takes it.
+    const QList<NetworkAdapterInfo> own = runTask(SystemInterfaceAdapterSource().adapters());
+    if (own.isEmpty())
+        GTEST_SKIP() << "this machine reports no interface with a MAC address";
+    QTemporaryDir links;
+    for (const NetworkAdapterInfo &a : own)
+        ASSERT_TRUE(QDir(links.path()).mkpath(a.name + QStringLiteral("/device")));
+
+    prefetchSystemAdapters();
+    const QList<NetworkAdapterInfo> other = runTask(SystemInterfaceAdapterSource(links.path()).adapters());
+    ASSERT_EQ(other.size(), own.size());
+    for (const NetworkAdapterInfo &a : other)
+        EXPECT_TRUE(a.hardware) << a.name.toStdString();
+    EXPECT_EQ(runTask(SystemInterfaceAdapterSource().adapters()), own);
+    EXPECT_EQ(runTask(SystemInterfaceAdapterSource().adapters()), own);
+
+    // The device id resolved from the listing ahead is the one resolved
+    // without it.
+    ScopedPrefs prefs;
+    const QString without = runTask(DeviceIdentity().resolveDeviceId());
+    ScopedPrefs again;
+    prefetchSystemAdapters();
+    EXPECT_EQ(runTask(DeviceIdentity().resolveDeviceId()), without);
+    EXPECT_FALSE(without.isEmpty());
+}
