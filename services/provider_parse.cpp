@@ -456,6 +456,13 @@ constexpr qsizetype kParallelThreshold = 8192;
 constexpr int kMaxWorkers = 8;
 static_assert(kMaxWorkers <= StreamItemListBuilder::kMaxParts);
 
+// The workers asked for: 0 or less means one per core; never more than the
+// reading gains from.
+int workersFor(int threads)
+{
+    return qBound(1, threads <= 0 ? QThread::idealThreadCount() : threads, kMaxWorkers);
+}
+
 } // namespace
 
 StreamItemList parseStreamItems(JsonView list, const QString &type)
@@ -470,7 +477,7 @@ StreamItemList parseStreamItemsWithThreads(JsonView list, const QString &type, i
     const QByteArray typeUtf8 = type.toUtf8();
     const std::string_view typeText(typeUtf8.constData(), size_t(typeUtf8.size()));
     const qsizetype count = qsizetype(list.size());
-    threads = qBound(1, threads <= 0 ? QThread::idealThreadCount() : threads, kMaxWorkers);
+    threads = workersFor(threads);
     if (count < kParallelThreshold || threads == 1) {
         StreamItemListBuilder builder;
         builder.reserve(count, 0);
@@ -511,18 +518,18 @@ constexpr size_t kRunReadThreshold = size_t(1) << 20;
 // and the rows it gives stay there while they are worked on.
 constexpr size_t kRunBytes = size_t(256) << 10;
 
-// Reads a list run by run, the runs shared out in order among the workers,
-// each with a reader and a builder of its own. Empty when some run does not
-// read (a cut inside a string or a nested value, or text that is not JSON).
-std::optional<StreamItemList> readInRuns(std::string_view utf8, std::string_view typeText, JsonParser &parser,
-                                         int threads)
+// Reads the runs of a list side by side: they are shared out in order among
+// `parts` workers (`parts` no more than there are runs), each with a helper
+// reader of `parser` sized for its longest run. `startPart(part, bytes)` is
+// called by each worker before its first run, with the bytes of its share;
+// `takeList(part, list)` with each run read. False when some run does not
+// read (a cut inside a string or a nested value, or text that is not JSON);
+// the workers then stop early.
+template <typename StartPart, typename TakeList>
+bool readRunsSideBySide(const std::vector<std::string_view> &runs, JsonParser &parser, int parts,
+                        StartPart startPart, TakeList takeList)
 {
-    const std::vector<std::string_view> runs = jsonArrayRuns(utf8, kRunBytes);
-    if (runs.empty())
-        return std::nullopt;
-    const int parts = int(std::min<size_t>(size_t(threads), runs.size()));
     parser.ensureHelpers(size_t(parts));
-    std::vector<StreamItemListBuilder> builders(static_cast<size_t>(parts));
     std::atomic<bool> failed{false};
     auto readPart = [&](int part) {
         const size_t begin = runs.size() * size_t(part) / size_t(parts);
@@ -535,20 +542,14 @@ std::optional<StreamItemList> readInRuns(std::string_view utf8, std::string_view
         }
         JsonParser &reader = parser.helper(size_t(part));
         reader.reserve(longest + 2);
-        StreamItemListBuilder &builder = builders[size_t(part)];
-        // A guess from the text's size, so the rows and the text grow by
-        // copying seldom if at all: a provider entry takes a few hundred
-        // bytes, of which about a third is kept.
-        builder.reserve(qsizetype(bytes / 256), bytes / 2);
-        ItemReader items(builder, typeText);
+        startPart(part, bytes);
         for (size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
             const JsonView list = reader.parseArrayRun(runs[i]);
             if (list.isMissing()) {
                 failed = true;
                 return;
             }
-            for (JsonView entry : list.elements())
-                items.read(entry);
+            takeList(part, list);
         }
     };
     if (parts == 1) {
@@ -558,7 +559,34 @@ std::optional<StreamItemList> readInRuns(std::string_view utf8, std::string_view
         std::iota(partIndexes.begin(), partIndexes.end(), 0);
         QtConcurrent::blockingMap(partIndexes, readPart);
     }
-    if (failed)
+    return !failed;
+}
+
+// Reads a list run by run, each worker into a builder of its own. Empty when
+// some run does not read.
+std::optional<StreamItemList> readInRuns(std::string_view utf8, std::string_view typeText, JsonParser &parser,
+                                         int threads)
+{
+    const std::vector<std::string_view> runs = jsonArrayRuns(utf8, kRunBytes);
+    if (runs.empty())
+        return std::nullopt;
+    const int parts = int(std::min<size_t>(size_t(threads), runs.size()));
+    std::vector<StreamItemListBuilder> builders(static_cast<size_t>(parts));
+    std::vector<std::optional<ItemReader>> readers(static_cast<size_t>(parts));
+    const bool read = readRunsSideBySide(
+        runs, parser, parts,
+        [&](int part, size_t bytes) {
+            // A guess from the text's size, so the rows and the text grow
+            // by copying seldom if at all: a provider entry takes a few
+            // hundred bytes, of which about a third is kept.
+            builders[size_t(part)].reserve(qsizetype(bytes / 256), bytes / 2);
+            readers[size_t(part)].emplace(builders[size_t(part)], typeText);
+        },
+        [&](int part, JsonView list) {
+            for (JsonView entry : list.elements())
+                readers[size_t(part)]->read(entry);
+        });
+    if (!read)
         return std::nullopt;
     return StreamItemListBuilder::join(builders);
 }
@@ -567,40 +595,20 @@ std::optional<StreamItemList> readInRuns(std::string_view utf8, std::string_view
 
 bool longListReadsAsJson(const QByteArray &utf8, JsonParser &parser, int threads)
 {
-    threads = qBound(1, threads <= 0 ? QThread::idealThreadCount() : threads, kMaxWorkers);
     const std::string_view text(utf8.constData(), size_t(utf8.size()));
     if (text.size() < kRunReadThreshold)
         return false;
     const std::vector<std::string_view> runs = jsonArrayRuns(text, kRunBytes);
     if (runs.empty())
         return false;
-    const int parts = int(std::min<size_t>(size_t(threads), runs.size()));
-    parser.ensureHelpers(size_t(parts));
-    std::atomic<bool> failed{false};
-    auto checkPart = [&](int part) {
-        const size_t begin = runs.size() * size_t(part) / size_t(parts);
-        const size_t end = runs.size() * size_t(part + 1) / size_t(parts);
-        JsonParser &reader = parser.helper(size_t(part));
-        size_t longest = 0;
-        for (size_t i = begin; i < end; ++i)
-            longest = std::max(longest, runs[i].size());
-        // The size the items' reading asks for next, so it finds it ready.
-        reader.reserve(longest + 2);
-        for (size_t i = begin; i < end && !failed.load(std::memory_order_relaxed); ++i) {
-            if (reader.parseArrayRun(runs[i]).isMissing())
-                failed = true;
-        }
-    };
-    std::vector<int> partIndexes(static_cast<size_t>(parts));
-    std::iota(partIndexes.begin(), partIndexes.end(), 0);
-    QtConcurrent::blockingMap(partIndexes, checkPart);
-    return !failed;
+    const int parts = int(std::min<size_t>(size_t(workersFor(threads)), runs.size()));
+    return readRunsSideBySide(runs, parser, parts, [](int, size_t) {}, [](int, JsonView) {});
 }
 
 StreamItemList readStreamItems(const QByteArray &utf8, const QString &type, JsonParser &parser, int threads,
                                QString *error)
 {
-    threads = qBound(1, threads <= 0 ? QThread::idealThreadCount() : threads, kMaxWorkers);
+    threads = workersFor(threads);
     const std::string_view text(utf8.constData(), size_t(utf8.size()));
     if (text.size() >= kRunReadThreshold) {
         const QByteArray typeUtf8 = type.toUtf8();
